@@ -1,0 +1,60 @@
+# quizmap: the two commands that matter are `make play` and `make test`.
+#
+#   make deps    install the Debian packages that are missing (apt-get)
+#   make build   configure and build the game, the tests and the tools
+#   make test    deps + build + every test, then the sanitizer build's tests
+#   make play    build and run the game
+#   make bench   build and run the benchmarks
+#
+# JOBS sets the build parallelism (default: all cores).
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+# Debian packages the build and the tests need.
+DEB_PACKAGES = build-essential cmake pkg-config git \
+  nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libboost-dev libssl-dev nodejs npm
+
+ifeq ($(CI),true)
+  WERROR = ON
+else
+  WERROR ?= OFF
+endif
+
+.PHONY: all deps configure build test test-fast test-asan play bench clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh $(DEB_PACKAGES)
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZMAP_WERROR=$(WERROR) $(CMAKE_ARGS)
+
+configure: deps $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-fast: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIZMAP_SANITIZE=ON -DQUIZMAP_BENCH=OFF -DQUIZMAP_WERROR=$(WERROR) $(CMAKE_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -LE no-asan
+
+test: test-fast test-asan
+
+play: build
+	$(BUILD)/app/quizmap $(PLAY_ARGS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
