@@ -266,6 +266,26 @@ TEST_F(Routines, ASharedRoutineRunsOnceAndResumesWhereItWasStopped) {
     EXPECT_EQ(trace, (std::vector<std::string>{"shared:1", "shared:2", "second:after", "third:after"}));
 }
 
+TEST_F(Routines, ASharedRoutineStartedAndStoppedByHandleKeepsItsPlace) {
+    Host& host = NewHost();
+    int ticks = 0;
+    Routine shared = Forever(ticks);
+    const auto first = host.StartSharedRoutine(shared);
+    engine.RunFrames(2, 0.1);
+    EXPECT_EQ(ticks, 3);
+    host.StopRoutine(first);
+    engine.RunFrames(2, 0.1);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(shared.Valid()) << "stopping the handle does not free a borrowed routine";
+    host.StartSharedRoutine(shared);  // resumes after its wait at once
+    EXPECT_EQ(ticks, 4);
+    // A second runner of the same body while it runs: refused, ends at once.
+    EXPECT_FALSE(host.IsRoutineRunning(host.StartSharedRoutine(shared)));
+    EXPECT_EQ(ticks, 4);
+    engine.Step(0.1);
+    EXPECT_EQ(ticks, 5) << "one runner, one tick per frame";
+}
+
 TEST_F(Routines, StartedRoutinesCanBeAwaitedByHandle) {
     Host& host = NewHost();
     auto waiter = [&](engine::RoutineHandle h) -> Routine {
