@@ -286,6 +286,22 @@ TEST_F(Routines, ASharedRoutineStartedAndStoppedByHandleKeepsItsPlace) {
     EXPECT_EQ(ticks, 5) << "one runner, one tick per frame";
 }
 
+TEST_F(Routines, FreeingASharedRoutineWhileItRunsStopsItsRunner) {
+    Host& host = NewHost();
+    int ticks = 0;
+    auto shared = std::make_unique<Routine>(Forever(ticks));
+    const auto h = host.StartSharedRoutine(*shared);
+    std::vector<std::string> errors;
+    engine::LogSubscription sub([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(text);
+    });
+    shared.reset();  // its owner lets go too early
+    EXPECT_FALSE(host.IsRoutineRunning(h));
+    engine.RunFrames(3, 0.1);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(Routines, StartedRoutinesCanBeAwaitedByHandle) {
     Host& host = NewHost();
     auto waiter = [&](engine::RoutineHandle h) -> Routine {
