@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -18,8 +19,7 @@ namespace {
 
 struct WriteFault {
     std::mutex mutex;
-    std::optional<std::string> fileName;
-    std::size_t afterBytes = 0;
+    std::map<std::string, std::size_t> afterBytes;  // by file name
 };
 
 WriteFault& TheFault() {
@@ -31,8 +31,9 @@ WriteFault& TheFault() {
 std::optional<std::size_t> FaultLimit(const std::string& fileName) {
     WriteFault& f = TheFault();
     std::lock_guard lock(f.mutex);
-    if (f.fileName && *f.fileName == fileName) return f.afterBytes;
-    return std::nullopt;
+    const auto it = f.afterBytes.find(fileName);
+    if (it == f.afterBytes.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string Failure(std::string_view step, const std::filesystem::path& file, int err) {
@@ -148,14 +149,13 @@ std::string AtomicFile::Read(const std::filesystem::path& path, std::size_t maxB
 void AtomicFile::FailWritesForTests(std::string fileName, std::size_t afterBytes) {
     WriteFault& f = TheFault();
     std::lock_guard lock(f.mutex);
-    f.fileName = std::move(fileName);
-    f.afterBytes = afterBytes;
+    f.afterBytes[std::move(fileName)] = afterBytes;
 }
 
 void AtomicFile::ClearWriteFaultsForTests() {
     WriteFault& f = TheFault();
     std::lock_guard lock(f.mutex);
-    f.fileName.reset();
+    f.afterBytes.clear();
 }
 
 }  // namespace persistence

@@ -30,8 +30,9 @@ public:
     // `maxBytes`.
     static std::string Read(const std::filesystem::path& path, std::size_t maxBytes);
 
-    // Test only: while set, writes of files named `fileName` fail with an
-    // I/O error after `afterBytes` bytes of the temporary file are written.
+    // Test only: until cleared, writes of files named `fileName` fail with an
+    // I/O error after `afterBytes` bytes of the temporary file are written
+    // (one fault per file name; several names may be set at once).
     static void FailWritesForTests(std::string fileName, std::size_t afterBytes);
     static void ClearWriteFaultsForTests();
 };
