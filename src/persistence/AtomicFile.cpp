@@ -85,7 +85,9 @@ bool WriteAll(int fd, std::string_view text, std::optional<std::size_t> faultAft
     return true;
 }
 
-bool SyncFolder(const std::filesystem::path& folder, std::string* error) {
+}  // namespace
+
+bool AtomicFile::SyncFolder(const std::filesystem::path& folder, std::string* error) {
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) {
         const std::string text = Failure("sync folder", folder, errno);
@@ -96,9 +98,8 @@ bool SyncFolder(const std::filesystem::path& folder, std::string* error) {
     return true;
 }
 
-}  // namespace
-
-bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view text, std::string* error) {
+bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view text, std::string* error,
+                         FolderSync folderSync) {
     const std::filesystem::path temp = path.string() + ".tmp";
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     auto fail = [&](std::string_view step, int err) {
@@ -120,7 +121,7 @@ bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view tex
     }
     // The new text is in place; a folder that cannot be flushed only risks
     // the rename itself after a power loss, so it is reported, not undone.
-    return SyncFolder(folder, error);
+    return folderSync == FolderSync::Later || SyncFolder(folder, error);
 }
 
 std::string AtomicFile::Read(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -139,9 +139,10 @@ void KeepCorruptCopy(const std::filesystem::path& path) {
                              copy.filename().string());
 }
 
+// Replaces one save file; the caller flushes the folder once for both.
 bool WriteFile(const std::filesystem::path& path, const std::string& text, const std::string& failureReport) {
     std::string error;
-    if (AtomicFile::Replace(path, text, &error)) return true;
+    if (AtomicFile::Replace(path, text, &error, AtomicFile::FolderSync::Later)) return true;
     Report(failureReport, error);
     return false;
 }
@@ -245,6 +246,9 @@ bool SaveController::Save() {
     }
     const bool state = WriteFile(GetPath(), compact, "write default system method = Save " + version);
     const bool backup = WriteFile(GetBackupPath(), indented, "write new system method = Save " + version);
+    // A folder that cannot be flushed only risks the renames after a power
+    // loss (each file then still holds its old text whole): logged, not failed.
+    AtomicFile::SyncFolder(engine::Application::PersistentDataPath());
     return state && backup;
 }
 
