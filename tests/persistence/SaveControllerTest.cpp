@@ -69,6 +69,7 @@ struct BrokenFile {
 };
 
 std::vector<BrokenFile> BrokenFiles() {
+    static constexpr char elf[] = "\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe";
     return {
         {"invalid JSON", "{\"Coins\": \"1:0:1\", "},
         {"wrong member type", R"({"Coins": 5000})"},
@@ -76,7 +77,7 @@ std::vector<BrokenFile> BrokenFiles() {
         {"cell index out of range", R"({"_SaveLocations": [{"LocationID": "MapLocation_1", "openCell": [256]}]})"},
         {"deep nesting", "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}"},
         {"huge document", "{\"Frames\": [\"" + std::string(17 * 1024 * 1024, 'x') + "\"]}"},
-        {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe", 14)},
+        {"binary garbage", std::string(elf, sizeof elf - 1)},
         {"empty file", ""},
         {"null counter text", R"({"Coins": "3000", "Immunity": null})"},
         {"not an object", "[1, 2, 3]"},
