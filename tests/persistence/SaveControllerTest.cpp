@@ -177,7 +177,15 @@ std::vector<ChangeRow> ChangeRows() {
         {"SetUserDuelTask", 'G', [] { S::SetUserDuelTask({}); }, [] { return S::GetCurrentDuelTask() != nullptr; }},
         {"SaveLanguage", 'G', [] { S::SaveLanguage("Russian"); }, [] { return S::GetCurrentLanguage() == "Russian"; }},
         {"SetMusic", 'G', [] { S::SetMusic(false); }, [] { return !S::GetSound(); }},
-        {"UpdateRateDate", 'G', [] { S::UpdateRateDate(); }, [] { return S::GetRateCount() == 1; }},
+        {"UpdateRateDate", 'G',
+         [] {
+             persistence::Misc::SetLocalClock([] { return persistence::Misc::UnixTimeStampToDateTime(1800000000); });
+             S::UpdateRateDate();
+         },
+         [] {
+             return S::GetRateCount() == 1 &&
+                    S::GetLastRateData() == persistence::Misc::UnixTimeStampToDateTime(1800000000);
+         }},
         {"SaveJustLocation", 'G', [] { S::SaveJustLocation("MapLocation_2"); },
          [] { return S::IsOpenLocation("MapLocation_2"); }},
         {"UpdateCoins", 'U', [] { S::UpdateCoins(3); }, [] { return S::GetCoins() == 3; }},
@@ -216,6 +224,7 @@ TEST_F(SaveControllerTest, ChangePatternsBeforeAndAfterLoading) {
         for (const ChangeRow& row : ChangeRows()) {
             const std::string label = std::string(row.name) + (loaded ? " after loading" : " before loading");
             SaveController::ResetForTests();
+            persistence::Misc::SetLocalClock([] { return persistence::Misc::UnixTimeStampToDateTime(1700000000); });
             std::filesystem::remove(StatePath());
             std::filesystem::remove(BackupPath());
             // Before loading is the moment of the new-game path: a record
