@@ -3,7 +3,9 @@
 #include <string>
 
 #include "engine/Application.h"
+#include "engine/FileLogSink.h"
 #include "engine/Log.h"
+#include "engine/StderrLogSink.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -14,9 +16,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    engine::LogSubscription toStderr([](engine::LogLevel level, std::string_view text) {
-        std::fprintf(stderr, "[%s] %.*s\n", std::string(engine::LogLevelName(level)).c_str(), static_cast<int>(text.size()), text.data());
-    });
+    engine::StderrLogSink toStderr;
+    engine::FileLogSink toFile;  // <data folder>/quizmap.log
     engine::Log::Info("quizmap " + engine::Application::Version() + ", data folder " +
                       engine::Application::PersistentDataPath().string());
     return 0;

@@ -21,6 +21,8 @@ struct Settings {
     std::optional<std::filesystem::path> resourcesPath;
     std::optional<std::filesystem::path> assetsPath;
     bool dataPathCreated = false;
+    int backgroundRequests = 0;
+    std::function<void()> backgroundHandler;
 };
 
 Settings& TheSettings() {
@@ -88,6 +90,36 @@ void Application::SetResourcesPath(std::filesystem::path path) {
     Settings& s = TheSettings();
     std::lock_guard lock(s.mutex);
     s.resourcesPath = std::move(path);
+}
+
+void Application::SendToBackground() {
+    std::function<void()> handler;
+    {
+        Settings& s = TheSettings();
+        std::lock_guard lock(s.mutex);
+        ++s.backgroundRequests;
+        handler = s.backgroundHandler;
+    }
+    Log::Info("Application: sent to the background");
+    if (handler) handler();
+}
+
+int Application::BackgroundRequestCount() {
+    Settings& s = TheSettings();
+    std::lock_guard lock(s.mutex);
+    return s.backgroundRequests;
+}
+
+void Application::ResetBackgroundRequests() {
+    Settings& s = TheSettings();
+    std::lock_guard lock(s.mutex);
+    s.backgroundRequests = 0;
+}
+
+void Application::SetBackgroundHandler(std::function<void()> handler) {
+    Settings& s = TheSettings();
+    std::lock_guard lock(s.mutex);
+    s.backgroundHandler = std::move(handler);
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view name) {

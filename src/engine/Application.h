@@ -1,5 +1,5 @@
-// Platform facts of the running app: version, build number, folders and
-// text resources by name.
+// Platform facts of the running app: version, build number, folders, text
+// resources by name, and the request to leave the foreground.
 //
 // Process-wide settings that app/ fills from the command line before the
 // game starts; tests point them at temporary folders. The defaults:
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,15 @@ public:
     // Folder of all authored assets (templates, localization, resources).
     static std::filesystem::path AssetsPath();
     static void SetAssetsPath(std::filesystem::path path);
+
+    // Asks the platform to move the app to the background; the app is never
+    // terminated this way. Every request is counted (tests and the headless
+    // driver read the count); a front end that can hide its window installs
+    // a handler, which runs on the calling thread.
+    static void SendToBackground();
+    [[nodiscard]] static int BackgroundRequestCount();
+    static void ResetBackgroundRequests();
+    static void SetBackgroundHandler(std::function<void()> handler);
 };
 
 class Resources {

@@ -137,7 +137,12 @@ void Engine::Quit() {
 void Engine::AdvanceTime(double deltaSeconds) {
     ++_frameCount;
     _deltaSeconds = deltaSeconds;
-    _timeNs += static_cast<std::int64_t>(std::llround(deltaSeconds * 1e9));
+    // Whole nanoseconds, carrying the rounding remainder to the next frame,
+    // so the total stays within a nanosecond of the summed deltas.
+    const double exactNs = deltaSeconds * 1e9 + _carryNs;
+    const auto wholeNs = static_cast<std::int64_t>(std::llround(exactNs));
+    _carryNs = exactNs - static_cast<double>(wholeNs);
+    _timeNs += wholeNs;
     _routines.SetFrame(_frameCount, _timeNs);
     Clock::OnFrame(deltaSeconds);
 }

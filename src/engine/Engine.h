@@ -166,6 +166,7 @@ private:
     std::unique_ptr<PendingLoad> _pendingLoad;
     double _deltaSeconds = 0.0;
     std::int64_t _timeNs = 0;
+    double _carryNs = 0.0;  // rounding remainder of the frame deltas
     std::uint64_t _frameCount = 0;
     int _targetFrameRate = 60;
     bool _paused = false;
