@@ -52,6 +52,14 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return Engine::Current().Routines().Start(*this, std::move(routine));
 }
 
+namespace {
+
+Routine RunShared(Routine& shared) { co_await shared; }
+
+}  // namespace
+
+RoutineHandle Component::StartSharedRoutine(Routine& shared) { return StartRoutine(RunShared(shared)); }
+
 void Component::StopRoutine(RoutineHandle handle) {
     if (Engine* e = Engine::TryCurrent()) e->Routines().Stop(handle);
 }

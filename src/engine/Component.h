@@ -62,6 +62,11 @@ public:
     [[nodiscard]] bool IsDestroyed() const { return _destroyRequested; }
 
     RoutineHandle StartRoutine(Routine routine);
+    // Starts a routine kept elsewhere (borrowed; see Routine.h): it runs from
+    // where it stands, or ends at once when it has ended. The caller keeps
+    // `shared` alive while it runs. Stopping the handle leaves `shared`
+    // suspended where it was.
+    RoutineHandle StartSharedRoutine(Routine& shared);
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
     [[nodiscard]] bool IsRoutineRunning(RoutineHandle handle) const;

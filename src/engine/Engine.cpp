@@ -48,6 +48,10 @@ void Engine::Step() { Step(_frameClock->NextDelta()); }
 
 void Engine::Step(double deltaSeconds) {
     if (_quitDone) return;
+    if (_inFrame) {
+        Log::Error("Engine: Step called from inside a frame; refused");
+        return;
+    }
     if (!std::isfinite(deltaSeconds) || deltaSeconds < 0.0) {
         Log::Error("Engine: frame delta " + std::to_string(deltaSeconds) + " is not a length of time; taken as 0");
         deltaSeconds = 0.0;
@@ -148,12 +152,15 @@ void Engine::AdvanceTime(double deltaSeconds) {
 }
 
 void Engine::RunStartAndUpdate() {
-    const std::vector<Ref<Component>> live = LiveComponents();
+    // The buffers are kept between frames: an idle frame allocates nothing.
+    std::vector<Ref<Component>>& live = _frameComponents;
+    CollectLiveComponents(live, _frameObjects);
     for (const Ref<Component>& c : live)
         if (Component* component = c.Get()) component->PrepareFrame();
     const float delta = DeltaTime();
     for (const Ref<Component>& c : live)
         if (Component* component = c.Get()) component->RunUpdate(delta);
+    live.clear();
 }
 
 void Engine::RunDestroyStep() {
@@ -203,8 +210,7 @@ void Engine::ApplySceneLoad() {
     std::unique_ptr<PendingLoad> load = std::move(_pendingLoad);
     if (!load) return;
     _inFrame = true;  // the destroys below run their hooks as in a frame
-    for (GameObject* root : _activeScene->Roots()) root->Destroy();
-    RunDestroyStep();
+    DestroyAllIn({_activeScene.get()});
     _inFrame = false;
     _activeScene = std::make_unique<Scene>(load->name);
     if (load->populate) load->populate(*_activeScene);
@@ -215,19 +221,30 @@ void Engine::QuitNow() {
     if (_quitDone) return;
     Notify([](Component& c) { c.NotifyQuit(); });
     _inFrame = true;
-    for (int round = 0; round < 8; ++round) {
+    DestroyAllIn({_activeScene.get(), _persistentScene.get()});
+    _inFrame = false;
+    _quitDone = true;
+    _routines.Clear();
+}
+
+void Engine::DestroyAllIn(std::initializer_list<Scene*> scenes) {
+    // Destroy hooks may create objects; a few rounds catch those, and what a
+    // hook keeps creating after that is freed without hooks.
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
         bool any = false;
-        for (Scene* scene : {_activeScene.get(), _persistentScene.get()})
+        for (Scene* scene : scenes)
             for (GameObject* root : scene->Roots()) {
                 root->Destroy();
                 any = true;
             }
-        if (!any) break;
+        if (!any) return;
         RunDestroyStep();
     }
-    _inFrame = false;
-    _quitDone = true;
-    _routines.Clear();
+    std::size_t left = 0;
+    for (Scene* scene : scenes) left += scene->RootCount();
+    if (left == 0) return;
+    Log::Warning("Engine: objects were still being created while the scene was torn down; freed without hooks");
 }
 
 void Engine::Notify(const std::function<void(Component&)>& call) {
@@ -238,12 +255,19 @@ void Engine::Notify(const std::function<void(Component&)>& call) {
 std::vector<Ref<Component>> Engine::LiveComponents() const {
     std::vector<Ref<Component>> live;
     std::vector<GameObject*> objects;
+    CollectLiveComponents(live, objects);
+    return live;
+}
+
+void Engine::CollectLiveComponents(std::vector<Ref<Component>>& live, std::vector<GameObject*>& objects) const {
+    live.clear();
+    objects.clear();
     for (Scene* scene : {_activeScene.get(), _persistentScene.get()})
-        for (GameObject* root : scene->Roots()) root->CollectSubtree(objects);
+        for (const auto& root : scene->_roots) root->CollectSubtree(objects);
     for (GameObject* o : objects)
         for (const auto& c : o->_components)
             if (c->IsActiveAndEnabled()) live.emplace_back(c.get());
-    return live;
+    objects.clear();
 }
 
 void Engine::QueueDestroy(GameObject& object) { _destroyObjects.emplace_back(object); }

@@ -20,6 +20,9 @@
 // depth first, components in the order they were added; they walk a copy, so
 // objects created during a step get their first Start in the next frame.
 //
+// Budget: a frame in which nothing is created, destroyed or posted
+// allocates no memory (the walk reuses its buffers).
+//
 // Pause/Resume notify live components at once (OnApplicationPause /
 // OnApplicationResume). The engine does not stop by itself while paused; the
 // front end stops calling Step. Quit notifies (OnApplicationQuit) and then
@@ -28,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,9 +148,11 @@ private:
     void DestroyNow(Component& component);
     void ApplySceneLoad();
     void QuitNow();
+    void DestroyAllIn(std::initializer_list<Scene*> scenes);
     void Notify(const std::function<void(Component&)>& call);
     // Live components of both scenes, depth first (a copy, as handles).
     std::vector<Ref<Component>> LiveComponents() const;
+    void CollectLiveComponents(std::vector<Ref<Component>>& live, std::vector<GameObject*>& objects) const;
     // Queued by GameObject::Destroy / Component::Destroy.
     void QueueDestroy(GameObject& object);
     void QueueDestroy(Component& component);
@@ -164,6 +170,8 @@ private:
     std::vector<Ref<GameObject>> _destroyObjects;
     std::vector<Ref<Component>> _destroyComponents;
     std::unique_ptr<PendingLoad> _pendingLoad;
+    std::vector<Ref<Component>> _frameComponents;  // reused by every frame
+    std::vector<GameObject*> _frameObjects;
     double _deltaSeconds = 0.0;
     std::int64_t _timeNs = 0;
     double _carryNs = 0.0;  // rounding remainder of the frame deltas

@@ -21,6 +21,7 @@
 //
 // Lookups: GetComponent<T> on this object; GetComponentInChildren<T> /
 // GetComponentsInChildren<T> in this subtree (this object first);
+// GetComponentInParent<T> on this object or its ancestors;
 // FindChild(name or "a/b/c" path) below this object, inactive ones included.
 // Engine::Find / Engine::FindObjectOfType search the loaded scenes.
 #pragma once
@@ -110,6 +111,14 @@ public:
         if (T* own = GetComponent<T>()) return own;
         for (const auto& child : _children)
             if (T* found = child->GetComponentInChildren<T>(includeInactive)) return found;
+        return nullptr;
+    }
+
+    // The first T on this object or the nearest ancestor that has one.
+    template <class T>
+    [[nodiscard]] T* GetComponentInParent() const {
+        for (const GameObject* o = this; o != nullptr; o = o->_parent)
+            if (T* found = o->GetComponent<T>()) return found;
         return nullptr;
     }
 

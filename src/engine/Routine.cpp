@@ -7,6 +7,16 @@
 
 namespace engine {
 
+void Routine::Destroy() noexcept {
+    if (!_handle) return;
+    Handle body = std::exchange(_handle, {});
+    if (RoutineTask* task = body.promise().task) {
+        Log::Error("Routine: a routine of '" + task->ownerName + "' was freed while it ran; its routine is stopped");
+        task->scheduler->Abandon(*task);
+    }
+    body.destroy();
+}
+
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle finished) noexcept {
     promise_type& p = finished.promise();
     Handle continuation = std::exchange(p.continuation, {});

@@ -95,9 +95,9 @@ public:
 private:
     friend class RoutineAwaiter;
     explicit Routine(Handle handle) noexcept : _handle(handle) {}
-    void Destroy() noexcept {
-        if (_handle) std::exchange(_handle, {}).destroy();
-    }
+    // Frees the body; a body that a routine is running (a borrowed routine
+    // freed too early) first stops that routine, so nothing resumes it.
+    void Destroy() noexcept;
 
     Handle _handle;
 };

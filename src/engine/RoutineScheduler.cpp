@@ -136,11 +136,12 @@ void RoutineScheduler::Resume(RoutineTask& task) {
 }
 
 void RoutineScheduler::Finish(RoutineTask& task) {
+    if (task.finished) return;
     task.finished = true;
     task.waiting = false;
     // Unlink the chain of awaiting routines, so a borrowed routine in it can
     // be awaited again later.
-    for (Routine::Handle h = task.current; h;) {
+    for (Routine::Handle h = std::exchange(task.current, {}); h;) {
         Routine::promise_type& p = h.promise();
         p.task = nullptr;
         h = std::exchange(p.continuation, {});
@@ -184,7 +185,7 @@ void RoutineScheduler::Sweep() {
 void RoutineScheduler::Clear() {
     // Freeing a body may start another routine; repeat until none is left.
     while (!_tasks.empty()) {
-        for (auto& task : _tasks) Finish(*task);
+        for (auto& task : _tasks) Finish(*task);  // no-op for finished ones
         auto all = std::move(_tasks);
         _tasks.clear();
         all.clear();

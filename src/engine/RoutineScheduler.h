@@ -95,6 +95,9 @@ public:
 
     // Called by the waits: the routine `suspended` now waits for `wait`.
     void Suspend(RoutineTask& task, RoutineWait wait);
+    // Called when a body in the task's chain is freed by its owner: the task
+    // stops and forgets the chain.
+    void Abandon(RoutineTask& task) { Finish(task); }
 
 private:
     enum class Step { Routine, EndOfFrame };

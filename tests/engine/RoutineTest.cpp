@@ -266,6 +266,42 @@ TEST_F(Routines, ASharedRoutineRunsOnceAndResumesWhereItWasStopped) {
     EXPECT_EQ(trace, (std::vector<std::string>{"shared:1", "shared:2", "second:after", "third:after"}));
 }
 
+TEST_F(Routines, ASharedRoutineStartedAndStoppedByHandleKeepsItsPlace) {
+    Host& host = NewHost();
+    int ticks = 0;
+    Routine shared = Forever(ticks);
+    const auto first = host.StartSharedRoutine(shared);
+    engine.RunFrames(2, 0.1);
+    EXPECT_EQ(ticks, 3);
+    host.StopRoutine(first);
+    engine.RunFrames(2, 0.1);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_TRUE(shared.Valid()) << "stopping the handle does not free a borrowed routine";
+    host.StartSharedRoutine(shared);  // resumes after its wait at once
+    EXPECT_EQ(ticks, 4);
+    // A second runner of the same body while it runs: refused, ends at once.
+    EXPECT_FALSE(host.IsRoutineRunning(host.StartSharedRoutine(shared)));
+    EXPECT_EQ(ticks, 4);
+    engine.Step(0.1);
+    EXPECT_EQ(ticks, 5) << "one runner, one tick per frame";
+}
+
+TEST_F(Routines, FreeingASharedRoutineWhileItRunsStopsItsRunner) {
+    Host& host = NewHost();
+    int ticks = 0;
+    auto shared = std::make_unique<Routine>(Forever(ticks));
+    const auto h = host.StartSharedRoutine(*shared);
+    std::vector<std::string> errors;
+    engine::LogSubscription sub([&](engine::LogLevel level, std::string_view text) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(text);
+    });
+    shared.reset();  // its owner lets go too early
+    EXPECT_FALSE(host.IsRoutineRunning(h));
+    engine.RunFrames(3, 0.1);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(Routines, StartedRoutinesCanBeAwaitedByHandle) {
     Host& host = NewHost();
     auto waiter = [&](engine::RoutineHandle h) -> Routine {
