@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -18,8 +19,7 @@ namespace {
 
 struct WriteFault {
     std::mutex mutex;
-    std::optional<std::string> fileName;
-    std::size_t afterBytes = 0;
+    std::map<std::string, std::size_t> afterBytes;  // by file name
 };
 
 WriteFault& TheFault() {
@@ -31,8 +31,9 @@ WriteFault& TheFault() {
 std::optional<std::size_t> FaultLimit(const std::string& fileName) {
     WriteFault& f = TheFault();
     std::lock_guard lock(f.mutex);
-    if (f.fileName && *f.fileName == fileName) return f.afterBytes;
-    return std::nullopt;
+    const auto it = f.afterBytes.find(fileName);
+    if (it == f.afterBytes.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string Failure(std::string_view step, const std::filesystem::path& file, int err) {
@@ -84,7 +85,9 @@ bool WriteAll(int fd, std::string_view text, std::optional<std::size_t> faultAft
     return true;
 }
 
-bool SyncFolder(const std::filesystem::path& folder, std::string* error) {
+}  // namespace
+
+bool AtomicFile::SyncFolder(const std::filesystem::path& folder, std::string* error) {
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) {
         const std::string text = Failure("sync folder", folder, errno);
@@ -95,9 +98,8 @@ bool SyncFolder(const std::filesystem::path& folder, std::string* error) {
     return true;
 }
 
-}  // namespace
-
-bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view text, std::string* error) {
+bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view text, std::string* error,
+                         FolderSync folderSync) {
     const std::filesystem::path temp = path.string() + ".tmp";
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     auto fail = [&](std::string_view step, int err) {
@@ -119,7 +121,7 @@ bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view tex
     }
     // The new text is in place; a folder that cannot be flushed only risks
     // the rename itself after a power loss, so it is reported, not undone.
-    return SyncFolder(folder, error);
+    return folderSync == FolderSync::Later || SyncFolder(folder, error);
 }
 
 std::string AtomicFile::Read(const std::filesystem::path& path, std::size_t maxBytes) {
@@ -148,14 +150,13 @@ std::string AtomicFile::Read(const std::filesystem::path& path, std::size_t maxB
 void AtomicFile::FailWritesForTests(std::string fileName, std::size_t afterBytes) {
     WriteFault& f = TheFault();
     std::lock_guard lock(f.mutex);
-    f.fileName = std::move(fileName);
-    f.afterBytes = afterBytes;
+    f.afterBytes[std::move(fileName)] = afterBytes;
 }
 
 void AtomicFile::ClearWriteFaultsForTests() {
     WriteFault& f = TheFault();
     std::lock_guard lock(f.mutex);
-    f.fileName.reset();
+    f.afterBytes.clear();
 }
 
 }  // namespace persistence

@@ -126,6 +126,13 @@ void ReadCounters() {
     s.isload = true;
 }
 
+// True only when nothing is at `path`; a folder that cannot be inspected is
+// not taken for a missing file (that would start a new game over the save).
+bool IsMissing(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found;
+}
+
 // Keeps an unreadable save file beside itself before it gets overwritten.
 void KeepCorruptCopy(const std::filesystem::path& path) {
     std::error_code ec;
@@ -139,9 +146,10 @@ void KeepCorruptCopy(const std::filesystem::path& path) {
                              copy.filename().string());
 }
 
+// Replaces one save file; the caller flushes the folder once for both.
 bool WriteFile(const std::filesystem::path& path, const std::string& text, const std::string& failureReport) {
     std::string error;
-    if (AtomicFile::Replace(path, text, &error)) return true;
+    if (AtomicFile::Replace(path, text, &error, AtomicFile::FolderSync::Later)) return true;
     Report(failureReport, error);
     return false;
 }
@@ -164,9 +172,8 @@ void SaveController::ResetForTests() { S() = State{}; }
 
 void SaveController::Load() {
     const std::filesystem::path state = GetPath(), backup = GetBackupPath();
-    std::error_code ec;
     bool loaded = false;
-    if (!std::filesystem::exists(state, ec) && std::filesystem::exists(backup, ec)) {
+    if (IsMissing(state) && !IsMissing(backup)) {
         // A missing main file must not discard a good backup.
         engine::Log::Warning("SaveController: State.json is missing; loading backup.json");
         loaded = Load(backup, true, "(New Save System)");
@@ -184,8 +191,7 @@ void SaveController::Load() {
 
 bool SaveController::Load(const std::filesystem::path& path, bool newLoad, std::string_view log) {
     try {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
+        if (IsMissing(path)) {
             LoadNewGame();
             LoadSettings();
             return true;
@@ -245,6 +251,9 @@ bool SaveController::Save() {
     }
     const bool state = WriteFile(GetPath(), compact, "write default system method = Save " + version);
     const bool backup = WriteFile(GetBackupPath(), indented, "write new system method = Save " + version);
+    // A folder that cannot be flushed only risks the renames after a power
+    // loss (each file then still holds its old text whole): logged, not failed.
+    AtomicFile::SyncFolder(engine::Application::PersistentDataPath());
     return state && backup;
 }
 

@@ -112,3 +112,63 @@ private:
 };
 
 }  // namespace persistence_test
+
+namespace persistence_test {
+
+// A played-in record: three locations of 40 cells, three missions, a duel
+// task, frames, and texts that need escaping.
+inline persistence::GameState RichState() {
+    using namespace persistence;
+    GameState g = GameState::NewRecord();
+    g.LastWindow = "Window:Missions";
+    g.saveOpenLastCell = "MapLocation_2:7";
+    g.FacebookID = "fb \"quoted\" \\ back\tslash \x01 ok";
+    g.Coins = SafeInt(1234).ToString();
+    g.Stars = SafeInt(56).ToString();
+    g.Energy = SafeInt(4).ToString();
+    g.Key = SafeInt(3).ToString();
+    g.FiftyFifty = SafeInt(2).ToString();
+    g.Immunity = std::nullopt;
+    g.SaveLanguage = "Русский";
+    g._LoginType = LoginType::Facebook;
+    for (int l = 1; l <= 3; ++l) {
+        SaveLocation location{"MapLocation_" + std::to_string(l), {}};
+        for (int c = 39; c >= 0; --c) location.openCell.push_back(static_cast<std::uint8_t>(c * 6));
+        g._SaveLocations.push_back(location);
+    }
+    g.Frames = {"Frame_1", "Frame_King"};
+    g.CurrentFrame = "Frame_King";
+    UserDuelTask duel;
+    duel._DuelTypeTask = DuelTypeTask::Winners;
+    duel.isStart = true;
+    duel.Count = 5;
+    duel.StartTime = 1700000000;
+    duel.EndTime = 1700086400;
+    duel._duelReward = {RewardParams{bonuses::Coins, SafeInt(300), "", {10, 20}},
+                        RewardParams{bonuses::Frame, SafeInt(1), "Frame_Duel", {}}};
+    g._CurrentTask = duel;
+    UserMissions missions;
+    missions.useTimer = false;
+    for (int m = 0; m < 3; ++m) {
+        SaveMission mission;
+        mission._MissionType = static_cast<MissionType>(m + 1);
+        mission.LocalizeID = "Mission_" + std::to_string(m);
+        mission.Targets = {10 * (m + 1), 2};
+        mission.MinMax = {TargetsContainer{{5, 15}, 5}, TargetsContainer{{1, 3}, 0}};
+        mission.TroffeiMinMax = {1, 4};
+        mission.CurrentCount = m;
+        mission.rewards = {RewardParams{bonuses::Stars, SafeInt(7), "", {3, 9}}};
+        mission.Trophies = RewardParams{bonuses::Trophies, SafeInt(2), "", {}};
+        mission._localizeParams = {"a", "b"};
+        mission.Index = m + 4;
+        missions._Missions.push_back(mission);
+    }
+    g.UserMissions = missions;
+    g.Trophies = 17;
+    g.OfferKingTimer = 1700003600;
+    g.OfferBlackFridaySaleEndTimer = -1;
+    g.quizCounter = 42;
+    return g;
+}
+
+}  // namespace persistence_test
