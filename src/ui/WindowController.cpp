@@ -54,6 +54,8 @@ void WindowController::LoadRegistry(const std::filesystem::path& folder) {
 }
 
 void WindowController::Init() {
+    if (_isInit) return;
+    _isInit = true;
     if (windows.empty()) LoadRegistry(engine::Application::AssetsPath() / "templates");
     for (const WindowSettings& settings : windows)
         if (!saveWindows.emplace(settings.ID, settings).second)

@@ -53,6 +53,7 @@ public:
 
     std::vector<WindowSettings> windows;           // authored list
 
+    // Once; later calls do nothing.
     void Init();
     // The window `WindowID`, created on first request (see the header).
     UIWindow* GetWindow(const std::string& WindowID);
@@ -98,6 +99,7 @@ private:
     std::map<std::string, engine::Ref<engine::GameObject>> _layers;
     engine::Ref<engine::GameObject> _uiRoot;
     DeviceType _deviceType = DeviceType::Mobile;
+    bool _isInit = false;
     std::function<bool()> _isActivateLoadingMenu;
     std::function<bool()> _startFindGame;
     TemplateBuilder _builder;

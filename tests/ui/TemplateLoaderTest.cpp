@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
+#include "engine/Localization.h"
 #include "ui/WindowRegistryFile.h"
 
 namespace {
@@ -198,6 +199,22 @@ TEST(AuthoredTemplates, AllLoadWithoutError) {
     }
     for (const auto& group : {registry.screens, registry.effects})
         for (const auto& [name, file] : group) EXPECT_TRUE(all.templates.count(file)) << name << " -> " << file;
+}
+
+void CollectKeys(const ui::TemplateNode& node, std::vector<std::string>& keys) {
+    if (node.text && !node.text->key.empty()) keys.push_back(node.text->key);
+    for (const ui::TemplateNode& child : node.children) CollectKeys(child, keys);
+}
+
+// Every label key of the authored templates has an English text.
+TEST(AuthoredTemplates, EveryLabelKeyHasAnEnglishText) {
+    const auto assets = engine::Application::AssetsPath();
+    engine::Localization::SetFolder(assets / "localization");
+    ui::TemplateFolderResult all = ui::TemplateLoader::FromFolder(assets / "templates");
+    std::vector<std::string> keys;
+    for (const auto& [file, tree] : all.templates) CollectKeys(tree->root, keys);
+    EXPECT_FALSE(keys.empty());
+    for (const std::string& key : keys) EXPECT_TRUE(engine::Localization::Translate(key)) << key;
 }
 
 struct RegistryCase {
