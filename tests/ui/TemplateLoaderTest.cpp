@@ -191,14 +191,15 @@ TEST(AuthoredTemplates, AllLoadWithoutError) {
 
     ui::WindowRegistryData registry = ui::WindowRegistryFile::FromFolder(folder);
     for (const std::string& error : registry.errors) ADD_FAILURE() << error;
-    for (const auto& entry : registry.windows) {
+    std::vector<ui::WindowRegistryEntry> entries = registry.windows;
+    entries.insert(entries.end(), registry.screens.begin(), registry.screens.end());
+    for (const auto& entry : entries) {
         EXPECT_TRUE(all.templates.count(entry.phone)) << entry.id << " -> " << entry.phone;
         if (!entry.tv.empty()) {
             EXPECT_TRUE(all.templates.count(entry.tv)) << entry.id << " -> " << entry.tv;
         }
     }
-    for (const auto& group : {registry.screens, registry.effects})
-        for (const auto& [name, file] : group) EXPECT_TRUE(all.templates.count(file)) << name << " -> " << file;
+    for (const auto& [name, file] : registry.effects) EXPECT_TRUE(all.templates.count(file)) << name << " -> " << file;
 }
 
 void CollectKeys(const ui::TemplateNode& node, std::vector<std::string>& keys) {
