@@ -16,7 +16,8 @@ CMAKE_ARGS ?=
 # Debian packages the build and the tests need.
 DEB_PACKAGES = build-essential cmake pkg-config git \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  libboost-dev libssl-dev nodejs npm
+  libboost-dev libssl-dev nodejs npm \
+  librsvg2-bin sox libsox-fmt-base jq libxml2-utils
 
 ifeq ($(CI),true)
   WERROR = ON
