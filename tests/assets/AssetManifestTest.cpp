@@ -178,6 +178,35 @@ TEST(AssetPictures, EverySvgDeclaresItsSizeAndRasterisesToIt) {
   }
 }
 
+// Templates name pictures without their group, so a name must be unique.
+TEST(AssetPictures, PictureNamesAreUniqueAcrossGroups) {
+  std::set<std::string> seen;
+  for (const auto& svg : AllSvgs()) {
+    EXPECT_TRUE(seen.insert(svg.stem().string()).second) << svg << " repeats a name used in another group";
+  }
+}
+
+static void CollectSprites(const nlohmann::json& node, const std::string& file, std::vector<std::pair<std::string, std::string>>& out) {
+  if (node.is_object()) {
+    for (const auto& [key, value] : node.items()) {
+      if (key == "sprite" && value.is_string() && !value.get<std::string>().empty()) out.emplace_back(file, value);
+      CollectSprites(value, file, out);
+    }
+  } else if (node.is_array()) {
+    for (const auto& item : node) CollectSprites(item, file, out);
+  }
+}
+
+TEST(AssetPictures, EverySpriteATemplateNamesIsDrawn) {
+  std::set<std::string> drawn;
+  for (const auto& svg : AllSvgs()) drawn.insert(svg.stem().string());
+  std::vector<std::pair<std::string, std::string>> sprites;
+  for (const auto& entry : fs::directory_iterator(kSources / "templates")) {
+    if (entry.path().extension() == ".json") CollectSprites(ReadJson(entry.path()), entry.path().filename().string(), sprites);
+  }
+  for (const auto& [file, sprite] : sprites) EXPECT_TRUE(drawn.count(sprite)) << file << " names the picture '" << sprite << "', which has no SVG";
+}
+
 TEST(AssetSounds, EveryListedSoundIsBuiltAndShort) {
   const auto list = ReadJson(kSources / "sounds" / "sounds.json");
   struct Kind {
