@@ -121,7 +121,7 @@ voice() { # <wav> <beat seconds> <sound: pluck|triangle|sine> <gain> <tokens...>
     fi
   done
   "${SOX[@]}" "${NEW[@]}" "$wav" "${args[@]}"
-  "${SOX[@]}" "$wav" "$wav.g.wav" vol "$gain"
+  "${SOX[@]}" "$wav" "$wav.g.wav" vol "$gain" lowpass 4500
   mv "$wav.g.wav" "$wav"
 }
 
@@ -147,7 +147,7 @@ chords() { # <wav> <beat seconds> <gain> <tokens...>
 mix_track() { # <name> <voice wavs...>
   local name="$1"
   shift
-  "${SOX[@]}" -m "$@" "$tmp/mix.wav" reverb 25 50 60
+  "${SOX[@]}" -m "$@" "$tmp/mix.wav" reverb 25 50 60 lowpass 8000
   # the reverb tail would break the loop: cut back to the length of the voices
   "${SOX[@]}" "$tmp/mix.wav" "$tmp/loop.wav" trim 0 "$(soxi -D "$1")"
   finish "$tmp/loop.wav" "$name" -3
