@@ -17,7 +17,7 @@ CMAKE_ARGS ?=
 DEB_PACKAGES = build-essential cmake pkg-config git \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libboost-dev libssl-dev nodejs npm \
-  librsvg2-bin sox libsox-fmt-base jq libxml2-utils
+  librsvg2-bin fonts-dejavu-core sox libsox-fmt-base jq libxml2-utils
 
 ifeq ($(CI),true)
   WERROR = ON
