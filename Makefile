@@ -32,10 +32,9 @@ all: build
 deps:
 	@tools/install-deps.sh $(DEB_PACKAGES)
 
-$(BUILD)/CMakeCache.txt:
+# Configuring again is cheap and repairs a build folder left half made.
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZMAP_WERROR=$(WERROR) $(CMAKE_ARGS)
-
-configure: deps $(BUILD)/CMakeCache.txt
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
