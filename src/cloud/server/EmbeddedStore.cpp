@@ -74,7 +74,10 @@ void EmbeddedStore::completeDurable() {
         Pending pending = std::move(_pending.front());
         _pending.pop_front();
         if (_failed && pending.notify) pending.result = {WriteStatus::Failed, "the write could not be stored"};
-        if (pending.notify && _listener) _listener(pending.change);
+        if (pending.notify && _listener) {
+            pending.change.read = [this](const Path& path) { return _tree.at(path); };
+            _listener(pending.change);
+        }
         if (pending.done) pending.done(pending.result);
     }
 }

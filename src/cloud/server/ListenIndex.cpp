@@ -74,13 +74,17 @@ void ListenIndex::dispatchAt(const Path& path, const std::vector<Listen>& listen
     const auto plan = planPush(path, change);
     if (!plan) return;
     Message untagged;
+    std::optional<Node> whole;
     for (const auto& listen : listens) {
         if (!listen.tag) {
             if (!untagged) untagged = std::make_shared<const std::string>(buildMessage(*plan, std::nullopt));
             deliver(listen.connection, untagged);
-        } else {
-            deliver(listen.connection, std::make_shared<const std::string>(buildMessage(*plan, listen.tag)));
+            continue;
         }
+        // A query is filtered by the client from the whole location: a child
+        // that enters a limited window must arrive complete, not as a diff.
+        if (!whole) whole = change.read ? change.read(path) : plan->value;
+        deliver(listen.connection, std::make_shared<const std::string>(dataMessage(path, *whole, listen.tag)));
     }
 }
 

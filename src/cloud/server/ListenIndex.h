@@ -12,7 +12,11 @@
 //   value below L ("d" at L);
 // - exactly one entry below L: an overwrite at that entry's path;
 // - several entries below L: one merge at L with paths relative to L ("m").
-// Nothing else is sent, so pushes carry only what changed.
+// Nothing else is sent, so pushes carry only what changed. The exception is
+// a query listen (one with a tag): queries are served unfiltered and the
+// client filters them itself, so a child entering a limited window must
+// arrive whole; such a listen gets its whole location ("d" at L, tagged)
+// whenever a change touches it.
 //
 // A disconnect removes the connection's listens (the connection passes the
 // list it keeps). To add an event type, extend planPush() and buildMessage().

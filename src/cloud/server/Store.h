@@ -54,6 +54,11 @@ struct Change {
     Path base;        // the location the write was addressed to
     bool merge = false;
     std::vector<std::pair<Path, Node>> entries;
+    // Reads the tree as of this change or later, for pushes that need more
+    // than the entries (query listens get their whole location). Set by the
+    // store before it notifies; a distributed backend serves it from the
+    // state it notifies from.
+    std::function<Node(const Path&)> read;
 };
 
 class Store {
