@@ -1,6 +1,6 @@
 // Waiting for callbacks that arrive on the client's executor, with a
 // time-out on every wait so that a broken client fails a test instead of
-// hanging it.
+// hanging it; and the options of a test client.
 #pragma once
 
 #include <chrono>
@@ -8,11 +8,27 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "cloud/client/ClientOptions.h"
 
 namespace cloudtest {
 
 inline constexpr std::chrono::seconds kWait{10};
+
+// Options for a test client of `url`: short reconnect delays, log lines to
+// `log` (silent when empty).
+inline cloud::client::ClientOptions TestOptions(
+    std::string url, std::function<void(cloud::client::ClientLogLevel, std::string_view)> log = {}) {
+    cloud::client::ClientOptions options;
+    options.url = std::move(url);
+    options.reconnectInitialDelay = std::chrono::milliseconds(20);
+    options.reconnectMaxDelay = std::chrono::milliseconds(200);
+    options.log = log ? std::move(log) : [](cloud::client::ClientLogLevel, std::string_view) {};
+    return options;
+}
 
 // One value delivered once.
 template <typename T>

@@ -3,6 +3,7 @@
 // service restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -39,12 +40,7 @@ protected:
     }
 
     std::unique_ptr<DatabaseClient> Client() {
-        ClientOptions options;
-        options.url = server.Url();
-        options.reconnectInitialDelay = std::chrono::milliseconds(50);
-        options.reconnectMaxDelay = std::chrono::milliseconds(200);
-        options.log = [](cloud::client::ClientLogLevel, std::string_view) {};
-        std::unique_ptr<DatabaseClient> client = DatabaseClient::Create(options);
+        std::unique_ptr<DatabaseClient> client = DatabaseClient::Create(cloudtest::TestOptions(server.Url()));
         client->SetAuthToken(server.Token());
         client->Connect();
         return client;
@@ -264,6 +260,36 @@ TEST_F(EndToEndTest, AfterAServiceRestartDataIsIntactListensResumeAndOfflineWrit
     ASSERT_TRUE(Write([&](auto done) { other->Ref("r/v").SetValue(3, done); }).IsOk());
     EXPECT_EQ(values.WaitForCount(3), (std::vector<std::string>{"1", "2", "3"})) << "the listen was sent again";
     listener.Remove();
+}
+
+TEST_F(EndToEndTest, WithoutValidCredentialsWritesAndListensAreRefusedAndTheTokenIsNotLogged) {
+    Collect<std::string> log;
+    const ClientOptions options = cloudtest::TestOptions(
+        server.Url(), [&](cloud::client::ClientLogLevel, std::string_view line) { log.Add(std::string(line)); });
+    auto anonymous = DatabaseClient::Create(options);
+    anonymous->Connect();
+    DatabaseError written = Write([&](auto done) { anonymous->Ref("Users/u1/gameId").SetValue("g", done); });
+    EXPECT_EQ(written.Code(), "PERMISSION_DENIED");
+    Await<DatabaseError> cancelled;
+    auto listener = anonymous->Ref("Users/u1").AddValueListener([](const DataSnapshot&) {},
+                                                                [&](const DatabaseError& e) { cancelled.Set(e); });
+    ASSERT_TRUE(cancelled.Get());
+    EXPECT_EQ(cancelled.Get()->Code(), "permission_denied");
+    EXPECT_EQ(cancelled.Get()->Message(),
+              "permission_denied at /Users/u1: Client doesn't have permission to access the desired data.");
+    EXPECT_FALSE(listener.IsActive());
+
+    const std::string secret = "not-the-token-" + server.Token().substr(0, 4);
+    auto wrong = DatabaseClient::Create(options);
+    wrong->SetAuthToken(secret);
+    wrong->Connect();
+    std::vector<std::string> lines =
+        log.WaitUntil([](const std::vector<std::string>& v) {
+            return std::any_of(v.begin(), v.end(), [](const std::string& l) { return l.find("auth refused") != std::string::npos; });
+        });
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("auth refused") != std::string::npos; }));
+    for (const std::string& line : lines) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
 TEST_F(EndToEndTest, TheHelloClockIsExposedForTheGamesServerClock) {

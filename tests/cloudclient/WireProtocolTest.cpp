@@ -50,14 +50,10 @@ struct Outcome {
 class WireProtocolTest : public ::testing::Test {
 protected:
     std::unique_ptr<DatabaseClient> MakeClient(ScriptedPeer& peer, int maxTries = 25) {
-        ClientOptions options;
-        options.url = peer.Url();
-        options.reconnectInitialDelay = std::chrono::milliseconds(20);
-        options.reconnectMaxDelay = std::chrono::milliseconds(100);
-        options.transactionMaxTries = maxTries;
-        options.log = [this](ClientLogLevel level, std::string_view line) {
+        ClientOptions options = cloudtest::TestOptions(peer.Url(), [this](ClientLogLevel level, std::string_view line) {
             if (level != ClientLogLevel::Info) warnings.Add(std::string(line));
-        };
+        });
+        options.transactionMaxTries = maxTries;
         std::unique_ptr<DatabaseClient> client = DatabaseClient::Create(options);
         client->Connect();
         return client;

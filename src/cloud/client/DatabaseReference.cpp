@@ -89,20 +89,27 @@ void DatabaseReference::RunTransaction(TransactionFunction function, Transaction
                });
 }
 
-ListenerRegistration DatabaseReference::AddValueListener(ValueCallback onValue, CancelCallback onCancel) const {
+ListenerRegistration DatabaseReference::Listen(ValueCallback onValue, ChildCallback onChild,
+                                               CancelCallback onCancel) const {
     std::shared_ptr<SyncEngine> engine = _engine.lock();
-    if (!engine || !_path) return {};
+    if (!engine) return {};
+    if (!_path) {
+        DatabaseError invalid("invalid_argument", _invalidReason.empty() ? "invalid reference" : _invalidReason);
+        if (onCancel) engine->Post([onCancel, invalid] { onCancel(invalid); });
+        return {};
+    }
     auto active = std::make_shared<std::atomic<bool>>(true);
-    const auto id = engine->AddValueListener(*_path, std::move(onValue), std::move(onCancel), active);
+    const auto id = engine->AddListener(*_path, std::move(onValue), std::move(onChild), std::move(onCancel), active);
     return ListenerRegistration(engine, id, active);
 }
 
+ListenerRegistration DatabaseReference::AddValueListener(ValueCallback onValue, CancelCallback onCancel) const {
+    if (!onValue) onValue = [](const DataSnapshot&) {};
+    return Listen(std::move(onValue), {}, std::move(onCancel));
+}
+
 ListenerRegistration DatabaseReference::AddChildAddedListener(ChildCallback onChild, CancelCallback onCancel) const {
-    std::shared_ptr<SyncEngine> engine = _engine.lock();
-    if (!engine || !_path) return {};
-    auto active = std::make_shared<std::atomic<bool>>(true);
-    const auto id = engine->AddChildAddedListener(*_path, std::move(onChild), std::move(onCancel), active);
-    return ListenerRegistration(engine, id, active);
+    return Listen({}, std::move(onChild), std::move(onCancel));
 }
 
 }  // namespace cloud::client

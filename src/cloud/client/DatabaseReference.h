@@ -4,8 +4,8 @@
 // keep it as long as needed. Every operation is asynchronous: it returns at
 // once and its completion runs later on the client's executor.
 //   - A reference made from a malformed path is invalid: its operations
-//     complete with "invalid_argument" and its listeners are never called
-//     (their registration is empty).
+//     complete with "invalid_argument", and a listener on it gets that
+//     error through its cancel callback (its registration is empty).
 //   - Once the client is destroyed, operations complete at once, on the
 //     calling thread, with "client_closed".
 // Values are JSON: objects, numbers, booleans, strings; null or {} removes.
@@ -87,6 +87,7 @@ private:
     // `fail` when the reference is invalid or the client is gone.
     template <typename Op, typename Fail>
     void WithEngine(Op&& operation, Fail&& fail) const;
+    ListenerRegistration Listen(ValueCallback onValue, ChildCallback onChild, CancelCallback onCancel) const;
 
     std::weak_ptr<SyncEngine> _engine;
     std::optional<Path> _path;

@@ -410,9 +410,11 @@ void SyncEngine::SendListen(const Path& path) {
                          PumpTransactions();
                          return;
                      }
+                     const std::string reason = response.status == "permission_denied"
+                                                    ? "Client doesn't have permission to access the desired data."
+                                                    : StatusError(response).Message();
                      CancelListen(path, DatabaseError(response.status,
-                                                      response.status + " at " + path.toString() +
-                                                          ": Client doesn't have permission to access the desired data."));
+                                                      response.status + " at " + path.toString() + ": " + reason));
                  },
                  {}});
 }
@@ -439,28 +441,14 @@ void SyncEngine::AfterListenerRemoved(const std::optional<Path>& unlistened) {
     if (unlistened) SendUnlisten(*unlistened);
 }
 
-SyncEngine::RegistrationId SyncEngine::AddValueListener(Path path, SyncTree::ValueCallback onValue,
-                                                        SyncTree::CancelCallback onCancel,
-                                                        std::shared_ptr<std::atomic<bool>> active) {
+SyncEngine::RegistrationId SyncEngine::AddListener(Path path, SyncTree::ValueCallback onValue,
+                                                   SyncTree::ChildCallback onChild, SyncTree::CancelCallback onCancel,
+                                                   std::shared_ptr<std::atomic<bool>> active) {
     const RegistrationId id = _nextRegistrationId++;
+    // Events already posted when the listener is removed check `active`.
     SyncTree::ValueCallback value = [active, onValue](const DataSnapshot& snapshot) {
         if (active->load() && onValue) onValue(snapshot);
     };
-    SyncTree::CancelCallback cancel = [active, onCancel](const DatabaseError& error) {
-        if (active->exchange(false) && onCancel) onCancel(error);
-    };
-    PostToIo([id, path = std::move(path), value, cancel](SyncEngine& self) {
-        SyncTree::Tasks tasks;
-        if (self._tree.AddValueListener(id, path, value, cancel, tasks)) self.SendListen(path);
-        self.Deliver(tasks);
-    });
-    return id;
-}
-
-SyncEngine::RegistrationId SyncEngine::AddChildAddedListener(Path path, SyncTree::ChildCallback onChild,
-                                                             SyncTree::CancelCallback onCancel,
-                                                             std::shared_ptr<std::atomic<bool>> active) {
-    const RegistrationId id = _nextRegistrationId++;
     SyncTree::ChildCallback child = [active, onChild](const DataSnapshot& snapshot,
                                                       const std::optional<std::string>& previous) {
         if (active->load() && onChild) onChild(snapshot, previous);
@@ -468,9 +456,12 @@ SyncEngine::RegistrationId SyncEngine::AddChildAddedListener(Path path, SyncTree
     SyncTree::CancelCallback cancel = [active, onCancel](const DatabaseError& error) {
         if (active->exchange(false) && onCancel) onCancel(error);
     };
-    PostToIo([id, path = std::move(path), child, cancel](SyncEngine& self) {
+    const bool forValue = static_cast<bool>(onValue);
+    PostToIo([id, path = std::move(path), forValue, value, child, cancel](SyncEngine& self) {
         SyncTree::Tasks tasks;
-        if (self._tree.AddChildAddedListener(id, path, child, cancel, tasks)) self.SendListen(path);
+        const bool first = forValue ? self._tree.AddValueListener(id, path, value, cancel, tasks)
+                                    : self._tree.AddChildAddedListener(id, path, child, cancel, tasks);
+        if (first) self.SendListen(path);
         self.Deliver(tasks);
     });
     return id;

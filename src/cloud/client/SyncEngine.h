@@ -97,12 +97,11 @@ public:
     void Get(Path path, GetCallback done);
     void RunTransaction(Path path, TransactionFunction function, TransactionCallback done);
 
+    // A value listener when onValue is set, else a child-added listener.
     // The id is valid at once; `active` is cleared by the caller on removal
     // so that events already posted are not delivered.
-    RegistrationId AddValueListener(Path path, SyncTree::ValueCallback onValue, SyncTree::CancelCallback onCancel,
-                                    std::shared_ptr<std::atomic<bool>> active);
-    RegistrationId AddChildAddedListener(Path path, SyncTree::ChildCallback onChild,
-                                         SyncTree::CancelCallback onCancel, std::shared_ptr<std::atomic<bool>> active);
+    RegistrationId AddListener(Path path, SyncTree::ValueCallback onValue, SyncTree::ChildCallback onChild,
+                               SyncTree::CancelCallback onCancel, std::shared_ptr<std::atomic<bool>> active);
     void RemoveListener(RegistrationId id);
 
     std::uint64_t AddConnectionListener(ConnectionCallback callback);

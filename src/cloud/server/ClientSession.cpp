@@ -145,7 +145,18 @@ void ClientSession::onRead(beast::error_code ec, std::size_t) {
 }
 
 void ClientSession::handleMessage(const std::string& text) {
-    json message = json::parse(text, nullptr, false);
+    // Values nested beyond any legal depth are cut off while parsing, so
+    // that no later copy or walk of the message recurses that deep.
+    bool tooDeep = false;
+    const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
+    json message = json::parse(
+        text,
+        [&tooDeep, limit](int depth, json::parse_event_t, json&) {
+            if (depth <= limit) return true;
+            tooDeep = true;
+            return false;
+        },
+        false);
     if (message.is_discarded() || !message.is_object() || !message.contains("t") || !message.contains("d") ||
         !message["d"].is_object()) {
         drop("malformed message");
@@ -164,6 +175,12 @@ void ClientSession::handleMessage(const std::string& text) {
     if (!request.contains("r") || !request["r"].is_number_integer() || !request.contains("a") ||
         !request["a"].is_string()) {
         drop("malformed request envelope");
+        return;
+    }
+    if (tooDeep) {
+        _context.log.warning("request_too_deep", {{"conn", std::to_string(_id)}});
+        _requests.push_back(json{{"r", request["r"]}, {"a", "too_deep"}});
+        pump();
         return;
     }
     _requests.push_back(std::move(message["d"]));
@@ -282,6 +299,8 @@ void ClientSession::handleRequest(const json& request) {
         reply(r, "ok", json::object());
     } else if (a == "s" || a == "appcheck" || a == "unappeck") {
         reply(r, "ok", json::object());
+    } else if (a == "too_deep") {
+        reply(r, "invalid_request", "value nested deeper than the tree allows");
     } else if (a == "o" || a == "om" || a == "oc") {
         reply(r, "not_supported", "onDisconnect is not supported by this server");
     } else {
