@@ -3,9 +3,10 @@
 // packs) by category and item id, and the avatar pictures (bot avatars per
 // language, the default avatars the player chooses from).
 //
-// The authored lists are filled before Init (by the start-up from the
-// authored data, or by code); Init builds the category maps once. Pictures
-// are sprite names of the picture sheet.
+// The authored lists are filled before Init, by LoadAuthored (the resource
+// "Collections", whose template names are files of the templates folder) or
+// by code; Init builds the category maps once. Pictures are sprite names of
+// the picture sheet.
 //
 // Called by the offer and shortage dialogs and the mission rows (reward
 // views), the quiz screen (emoji packs, frames), the bots and the avatar
@@ -13,6 +14,7 @@
 // callers build them. Main thread.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +50,16 @@ public:
     std::vector<std::string> _botAvatars;
     std::vector<std::string> _botJapanAvatars;
     std::vector<std::string> GetDefaultIcons;   // default avatar pictures
+
+    // The text resource with the authored lists.
+    static constexpr const char* kResourceName = "Collections";
+
+    // Fills the authored lists from the resource "Collections" (format in
+    // docs/economy.md), loading every named template from `templateFolder`.
+    // A malformed resource is logged and changes nothing; an entry whose
+    // template cannot be loaded (or is not a plain file name) is logged and
+    // left out. False when the resource could not be used at all.
+    bool LoadAuthored(const std::filesystem::path& templateFolder);
 
     // Builds the category maps from _collections, in order; collections of
     // the same category merge. An id met twice in one category is logged as

@@ -4,12 +4,15 @@
 #include "economy/RewardItem.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "EconomyTestSupport.h"
 #include "economy/EconomyBehaviours.h"
+#include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "persistence/Misc.h"
 #include "engine/TextLabel.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
@@ -147,6 +150,80 @@ TEST_F(ViewsTest, EmptyAvatarListsAreReported) {
     EXPECT_EQ(Collections().GetDefaultAvatarsByIndex(3), "");
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "GetBotAvatars"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "GetDefaultAvatarsByIndex"));
+}
+
+// ---- The authored lists ---------------------------------------------------------
+
+class AuthoredCollectionsTest : public ViewsTest {
+protected:
+    static std::filesystem::path Templates() { return std::filesystem::path(QUIZMAP_ASSETS_DIR) / "templates"; }
+    // Resources from a folder of this test holding only `text` as "Collections".
+    void UseCollections(const std::string& text) {
+        const std::filesystem::path folder = StatePath().parent_path() / "resources";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Collections.json") << text;
+        engine::Application::SetResourcesPath(folder);
+    }
+};
+
+TEST_F(AuthoredCollectionsTest, TheAuthoredListsServeEveryLookupOfTheGame) {
+    economy_test::LogCapture log;
+    ASSERT_TRUE(Collections().LoadAuthored(Templates()));
+    Collections().Init();
+    EXPECT_FALSE(log.Errors());
+
+    ui::TemplateBuilder builder;
+    economy::RegisterEconomyBehaviours(builder);
+    for (bonuses shown : {bonuses::ExtraTry, bonuses::FiftyFifty, bonuses::Immunity, bonuses::Coins, bonuses::Stars,
+                          bonuses::Key, bonuses::Energy, bonuses::Trophies}) {
+        SCOPED_TRACE(static_cast<int>(shown));
+        const ui::TemplatePtr view = Collections().GetRewardByType(shown);
+        ASSERT_NE(view, nullptr);
+        RewardItem* item = builder.Instantiate(*view, nullptr).GetComponent<RewardItem>();
+        ASSERT_NE(item, nullptr) << "a reward view carries RewardItem";
+        item->SetCount(shown, 3);
+        EXPECT_EQ(item->_count->text, RewardItem::CountText(shown, 3));
+    }
+
+    // Every frame the catalogue grants can be shown.
+    for (const persistence::ItemShop& shopItem : persistence::Misc::GetShopItems())
+        for (const persistence::RewardParams& reward : shopItem.rewards)
+            if (reward.bonus == bonuses::Frame) {
+                EXPECT_NE(Collections().GetPrefabByID("Frame", reward.collectionType), nullptr)
+                    << shopItem.Name << ": " << reward.collectionType;
+            }
+
+    EXPECT_GT(Collections().GetAvatarsCount(), 0);
+    EXPECT_GT(Collections().GetDefaultIconsCount(), 0);
+    Collections().SetLanguageCodeForTests("ja_JP");
+    EXPECT_GT(Collections().GetAvatarsCount(), 0);
+}
+
+TEST_F(AuthoredCollectionsTest, BadEntriesAreLeftOutAndABadResourceChangesNothing) {
+    UseCollections(R"({"_rewardSettings": [{"_Bonuses": 3, "_pref": "RewardItem.json"},
+                                           {"_Bonuses": 4, "_pref": "../resources/Collections.json"},
+                                           {"_Bonuses": 6, "_pref": "NoSuchTemplate.json"}],
+                       "_collections": [{"Category": "Frame", "Items": [{"ID": "Frame_King", "pref": "Frame_King.json"},
+                                                                        {"ID": "Frame_Lost", "pref": "/etc/passwd"}]}],
+                       "_botAvatars": ["bot_1"]})");
+    economy_test::LogCapture log;
+    ASSERT_TRUE(Collections().LoadAuthored(Templates()));
+    Collections().Init();
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "not a file name"));
+    EXPECT_NE(Collections().GetRewardByType(bonuses::Coins), nullptr);
+    EXPECT_EQ(Collections().GetRewardByType(bonuses::Stars), nullptr);
+    EXPECT_EQ(Collections().GetRewardByType(bonuses::Key), nullptr);
+    EXPECT_NE(Collections().GetPrefabByID("Frame", "Frame_King"), nullptr);
+    EXPECT_EQ(Collections().GetPrefabByID("Frame", "Frame_Lost"), nullptr);
+
+    for (const char* broken : {"{not json", R"({"_botAvatars": [1, 2]})", R"([])", R"({"_collections": {"a": 1}})"}) {
+        SCOPED_TRACE(broken);
+        UseCollections(broken);
+        economy_test::LogCapture brokenLog;
+        EXPECT_FALSE(Collections().LoadAuthored(Templates()));
+        EXPECT_TRUE(brokenLog.Contains(engine::LogLevel::Error, "Collections"));
+        EXPECT_EQ(Collections().GetBotAvatars(0), "bot_1") << "what was loaded stays";
+    }
 }
 
 }  // namespace
