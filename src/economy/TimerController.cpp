@@ -108,9 +108,10 @@ void TimerController::RefreshHud() const {
 
 void TimerController::OnDestroy() {
     // The manager must not keep countdowns that die with this controller.
+    // Looked up, not created: there is nothing to forget when it never ran.
     engine::Engine* engine = engine::Engine::TryCurrent();
     if (engine == nullptr || engine->IsQuitting()) return;
-    if (TimerManager* manager = TimerManager::Instance()) {
+    if (auto* manager = engine->FindObjectOfType<TimerManager>(true)) {
         manager->UnSubscribe(_EnergyTimer);
         manager->UnSubscribe(_Extratry);
     }

@@ -3,7 +3,6 @@
 // counting, log capture.
 #pragma once
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,13 +64,6 @@ private:
     std::vector<Line> _lines;
     engine::LogSubscription _subscription;
 };
-
-// Every atomic replace gives the file a new inode, so an unchanged inode
-// proves that no write happened.
-inline ino_t Inode(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
 
 class EconomyTest : public ::testing::Test {
 protected:

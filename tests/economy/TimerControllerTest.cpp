@@ -211,6 +211,16 @@ TEST_F(EnergyTest, ListenersHearRoundedSecondsHalvesToEven) {
     EXPECT_EQ(second, first);
 }
 
+TEST_F(EnergyTest, ADestroyedControllerLeavesNoCountdownBehind) {
+    Timers().UpdateEnergy(3);
+    Timers().UpdateExtraTry(600);
+    ASSERT_EQ(Manager().Counters().size(), 2u);
+    economy::TimerManager& manager = Manager();
+    Timers().GetGameObject().Destroy();
+    RunSeconds(2);  // freed at the end of the first frame; the second one ticks
+    EXPECT_TRUE(manager.Counters().empty());
+}
+
 // ---- Extra try --------------------------------------------------------------------
 
 class ExtraTryTest : public economy_test::EconomyTest {
