@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 
-#include "engine/Engine.h"
 #include "engine/Localization.h"
 #include "engine/Log.h"
 #include "engine/TextLabel.h"
@@ -64,13 +63,6 @@ constexpr Mapping kMappings[] = {
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-// Labels built before the switch still show the old language's texts.
-void RelocalizeLabels() {
-    engine::Engine* running = engine::Engine::TryCurrent();
-    if (running == nullptr) return;
-    for (engine::TextLabel* label : running->FindObjectsOfType<engine::TextLabel>(true)) label->Relocalize();
-}
-
 }  // namespace
 
 const std::array<SupportedLanguage, 8>& LocalizeAdapter::Languages() { return kLanguages; }
@@ -110,7 +102,8 @@ void LocalizeAdapter::ApplyToPackage() {
                              "'; its language stays '" + engine::Localization::CurrentLanguage() + "'");
         return;
     }
-    RelocalizeLabels();
+    // Labels built before the switch still show the old language's texts.
+    engine::TextLabel::RelocalizeAll();
 }
 
 void LocalizeAdapter::SaveDecidedLanguage(const std::string& saved) {
