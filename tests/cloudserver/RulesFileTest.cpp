@@ -57,6 +57,34 @@ TEST(RulesFile, BrokenFilesNameTheirFirstFault) {
     }
 }
 
+TEST(RulesFile, HostileNestingAndLengthAreRefusedNotRecursedInto) {
+    const std::string rules = "{\"rules\": {\".read\": \"";
+    std::string deepJson = "{\"rules\": ";
+    for (int i = 0; i < 100000; ++i) deepJson += "{\"a\": ";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"parentheses", rules + std::string(100, '(') + "true" + std::string(100, ')') + "\"}}",
+         "rules.json:1:86: in .read: expression nested too deeply"},
+        {"negations", rules + std::string(100000, '!') + "true\"}}", "in .read: expression longer than 4096 bytes"},
+        {"a long chain", rules + "auth.uid == 'a'" + [] {
+             std::string chain;
+             for (int i = 0; i < 1000; ++i) chain += " || auth.uid == 'a'";
+             return chain;
+         }() + "\"}}",
+         "in .read: expression longer than 4096 bytes"},
+        {"nested objects", deepJson, "JSON nested too deeply"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(RuleSet::parse(c.text, "rules.json", error), nullptr) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
 TEST(RulesFile, ShippedRulesAndAnEmptyFileLoad) {
     std::string error;
     EXPECT_NE(RuleSet::load(QUIZMAP_ASSETS_DIR "/cloud/rules.json", error), nullptr) << error;
