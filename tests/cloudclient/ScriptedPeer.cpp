@@ -85,7 +85,12 @@ void ScriptedPeer::Serve(tcp::socket socket, int connection) {
         frames.push_back(frame);
         std::string message;
         if (assembler.feed(frame, message, nullptr) != cloud::FrameAssembler::Result::Message) {
-            if (frame == "0") frames.clear();
+            if (frame == "0") {
+                frames.clear();
+                std::lock_guard lock(_mutex);
+                ++_keepalives;
+                _changed.notify_all();
+            }
             continue;
         }
         Received received{connection, json::parse(message, nullptr, false), std::move(frames)};
@@ -118,6 +123,11 @@ std::vector<ScriptedPeer::Received> ScriptedPeer::Messages() {
 int ScriptedPeer::Connections() {
     std::lock_guard lock(_mutex);
     return _connections;
+}
+
+int ScriptedPeer::Keepalives() {
+    std::lock_guard lock(_mutex);
+    return _keepalives;
 }
 
 std::string ScriptedPeer::Ok(std::uint64_t request, const json& data) { return Status(request, "ok", data); }

@@ -43,6 +43,8 @@ public:
     bool WaitForMessages(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::vector<Received> Messages();
     int Connections();
+    // Bare "0" keepalive frames received.
+    int Keepalives();
 
     // Builders for common answers.
     static std::string Ok(std::uint64_t request, const nlohmann::json& data = nlohmann::json::object());
@@ -64,6 +66,7 @@ private:
     std::vector<Received> _received;
     std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> _open;
     int _connections = 0;
+    int _keepalives = 0;
     bool _stopping = false;
 };
 

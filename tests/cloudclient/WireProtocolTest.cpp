@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 #include <string>
 
 #include "Await.h"
@@ -278,6 +280,54 @@ TEST_F(WireProtocolTest, HostileMessagesAreLoggedAndDroppedWhileTheSessionGoesOn
     EXPECT_EQ(peer.Messages()[1].connection, 1) << "the reset reconnects to the configured address";
     EXPECT_EQ(values.Values(), std::vector<std::string>{"3"});
     listener.Remove();
+}
+
+TEST_F(WireProtocolTest, AnIdleConnectionSendsKeepaliveFrames) {
+    ScriptedPeer peer([](const ScriptedPeer::Received& r) { return ServeWith(r, nullptr); });
+    ClientOptions options = cloudtest::TestOptions(peer.Url());
+    options.keepaliveInterval = std::chrono::milliseconds(30);
+    auto client = DatabaseClient::Create(options);
+    client->Connect();
+    Await<DatabaseError> written;
+    client->Ref("a").SetValue(1, Into(written));  // traffic arms the keepalive
+    ASSERT_TRUE(written.Get());
+    const auto deadline = std::chrono::steady_clock::now() + cloudtest::kWait;
+    while (peer.Keepalives() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(peer.Keepalives(), 2);
+}
+
+TEST_F(WireProtocolTest, CallbacksRunInlineOnTheIoThreadMayCallTheClientAgain) {
+    ScriptedPeer peer([](const ScriptedPeer::Received& r) -> ScriptedPeer::Reply {
+        if (Action(r) == "g") return {{ScriptedPeer::Ok(RequestId(r), "fresh")}};
+        if (Action(r) == "p") return {{ScriptedPeer::Data("c", Body(r)["d"]), ScriptedPeer::Ok(RequestId(r))}};
+        return ServeWith(r, 1);
+    });
+    ClientOptions options = cloudtest::TestOptions(peer.Url());
+    options.executor = [](std::function<void()> task) { task(); };
+    auto client = DatabaseClient::Create(options);
+    client->Connect();
+    Collect<std::string> values;
+    Await<std::string> got;
+    Await<DatabaseError> written;
+    cloud::client::ListenerRegistration listener;
+    std::mutex listenerMutex;
+    std::unique_lock hold(listenerMutex);  // the first event waits until `listener` is assigned
+    listener = client->Ref("c").AddValueListener([&](const DataSnapshot& s) {
+        values.Add(s.GetRawJsonValue());
+        std::lock_guard lock(listenerMutex);
+        listener.Remove();  // from inside its own event
+        client->Ref("c").SetValue(2, Into(written));
+        client->Ref("other").GetValue([&](const DatabaseError& e, const DataSnapshot& g) {
+            got.Set(e ? e.Code() : g.GetRawJsonValue());
+        });
+    });
+    hold.unlock();
+    EXPECT_EQ(got.Get(), R"("fresh")");
+    ASSERT_TRUE(written.Get());
+    EXPECT_TRUE(written.Get()->IsOk());
+    EXPECT_EQ(values.Values(), std::vector<std::string>{"1"}) << "a removed listener hears nothing more";
 }
 
 TEST_F(WireProtocolTest, BadArgumentsFailWithoutReachingTheWire) {

@@ -194,7 +194,6 @@ void SyncEngine::OnClosed(const std::string& reason) {
     _keepaliveTimer.cancel();
     Log(wasConnected ? ClientLogLevel::Warning : ClientLogLevel::Info,
         "connection to " + _url.HostHeader() + " ended: " + reason);
-    for (Write& write : _writes) write.sent = false;
     std::map<std::uint64_t, Inflight> inflight = std::move(_inflight);
     _inflight.clear();
     for (auto& entry : inflight) {
@@ -304,6 +303,7 @@ void SyncEngine::OnHello(const WireMessage::Hello& hello) {
     _connectTimer.cancel();
     if (!_token || _token->empty()) _backoff.Reset();
     Log(ClientLogLevel::Info, "session started with " + _url.HostHeader());
+    ArmKeepalive();
     SendAuth();
     for (const Path& path : _tree.ListenPaths()) SendListen(path);
     for (Write& write : _writes) SendWrite(write);
@@ -536,7 +536,6 @@ void SyncEngine::AddWrite(const Path&, std::string action, json body, std::vecto
 }
 
 void SyncEngine::SendWrite(Write& write) {
-    write.sent = true;
     const SyncTree::WriteId id = write.id;
     SendRequest(write.action, write.body,
                 {[this, id](const WireMessage::Response& response) { OnWriteResponse(id, response); }, {}});

@@ -126,7 +126,6 @@ private:
         std::string action;  // "p" or "m"
         nlohmann::json body;
         CompletionCallback done;
-        bool sent = false;
     };
     struct PendingGet {
         Path path;

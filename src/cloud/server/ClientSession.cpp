@@ -7,6 +7,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "cloud/server/auth/SignInService.h"
+#include "cloud/server/rules/RuleSet.h"
+
 namespace cloud {
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
@@ -209,6 +212,7 @@ void ClientSession::pump() {
         if (!isWrite(_requests.front()) && _pendingWrites > 0) break;
         json request = std::move(_requests.front());
         _requests.pop_front();
+        expireAuthIfDue();
         if (isWrite(request)) {
             startWrite(request);
         } else {
@@ -219,6 +223,36 @@ void ClientSession::pump() {
 }
 
 bool ClientSession::mayAccessData() const { return !_context.settings.requireAuth || _role != Role::None; }
+
+bool ClientSession::rulesApply() const {
+    return _context.rules != nullptr && (_role == Role::None || _role == Role::Player);
+}
+
+nlohmann::json ClientSession::rulesAuth() const {
+    if (_role != Role::Player) return nullptr;
+    return {{"uid", _uid}, {"provider", "anonymous"}, {"token", _claims}};
+}
+
+bool ClientSession::mayRead(const Path& path) {
+    if (!rulesApply()) return true;
+    bool allowed = false;
+    const json auth = rulesAuth();
+    const std::int64_t now = _context.clock.nowMs();
+    _context.store.inspect([&](const Node& tree) { allowed = _context.rules->canRead(auth, tree, path, now); });
+    if (!allowed) {
+        _context.log.info("read_denied", {{"conn", std::to_string(_id)}, {"uid", _uid}, {"path", path.toString()}});
+    }
+    return allowed;
+}
+
+void ClientSession::expireAuthIfDue() {
+    if (_role != Role::Player || _context.clock.nowMs() < _authExpiresMs) return;
+    _context.log.info("auth_expired", {{"conn", std::to_string(_id)}, {"uid", _uid}});
+    _role = Role::None;
+    _uid.clear();
+    _claims = nullptr;
+    sendText(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
+}
 
 std::optional<Path> ClientSession::bodyPath(const json& body, std::string& error) const {
     if (!body.is_object() || !body.contains("p") || !body["p"].is_string()) {
@@ -243,6 +277,15 @@ void ClientSession::startWrite(const json& request) {
     }
     WriteRequest write;
     write.path = *path;
+    if (rulesApply()) {
+        write.authorize = [rules = _context.rules, auth = rulesAuth(), now = _context.clock.nowMs(), &log = _context.log,
+                           conn = std::to_string(_id), uid = _uid](const Node& tree,
+                                                                   const std::vector<std::pair<Path, Node>>& entries) {
+            auto denied = rules->checkWrite(auth, tree, entries, now);
+            if (denied) log.info("write_denied", {{"conn", conn}, {"uid", uid}, {"cause", *denied}});
+            return denied;
+        };
+    }
     if (request["a"] == "p") {
         write.kind = WriteRequest::Kind::Put;
         write.data = body.value("d", json());
@@ -277,6 +320,7 @@ void ClientSession::startWrite(const json& request) {
             case WriteStatus::DataStale: self->reply(r, "datastale", result.message); break;
             case WriteStatus::Invalid: self->reply(r, "invalid_request", result.message); break;
             case WriteStatus::Failed: self->reply(r, "write_failed", result.message); break;
+            case WriteStatus::Denied: self->reply(r, "permission_denied", "Permission denied"); break;
         }
         self->pump();
     });
@@ -319,6 +363,10 @@ void ClientSession::handleListen(std::int64_t r, const json& body) {
     const auto path = bodyPath(body, error);
     if (!path) {
         reply(r, "invalid_request", error);
+        return;
+    }
+    if (!mayRead(*path)) {
+        reply(r, "permission_denied", "Permission denied");
         return;
     }
     std::optional<std::int64_t> tag;
@@ -370,6 +418,10 @@ void ClientSession::handleGet(std::int64_t r, const json& body) {
         reply(r, "invalid_request", error);
         return;
     }
+    if (!mayRead(*path)) {
+        reply(r, "permission_denied", "Permission denied");
+        return;
+    }
     _busy = true;
     auto self = shared_from_this();
     _context.store.read(*path, [self, r](Node value) {
@@ -385,13 +437,37 @@ void ClientSession::handleAuth(std::int64_t r, const json& body) {
         _role = Role::Admin;
         reply(r, "ok", {{"auth", {{"uid", "admin"}, {"admin", true}}}});
     } else if (secretsEqual(cred, _context.devToken)) {
-        _role = Role::User;
+        _role = Role::Developer;
         reply(r, "ok", {{"auth", {{"uid", "dev"}}}});
     } else {
-        _role = Role::None;
-        _context.log.warning("auth_rejected", {{"conn", std::to_string(_id)}, {"peer", _peer}});
-        reply(r, "invalid_token", "Could not parse auth token.");
+        signInPlayer(r, cred);
     }
+}
+
+void ClientSession::signInPlayer(std::int64_t r, const std::string& cred) {
+    _role = Role::None;
+    _uid.clear();
+    _claims = nullptr;
+    if (!_context.signIn) {
+        reply(r, "invalid_token", "Could not parse auth token.");
+        return;
+    }
+    auth::TokenCheck check = _context.signIn->verifyIdToken(cred);
+    if (!check.valid()) {
+        _context.log.warning("auth_rejected", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"cause", check.reason}});
+        if (check.result == auth::TokenCheck::Result::Expired) {
+            reply(r, "expired_token", "Auth token is expired.");
+        } else {
+            reply(r, "invalid_token", "Could not parse auth token.");
+        }
+        return;
+    }
+    _role = Role::Player;
+    _uid = check.uid;
+    _claims = std::move(check.claims);
+    _authExpiresMs = check.expiresAt * 1000;
+    _context.log.info("auth_player", {{"conn", std::to_string(_id)}, {"uid", _uid}});
+    reply(r, "ok", {{"auth", rulesAuth()}, {"expires", check.expiresAt}});
 }
 
 // [SECTION] sending

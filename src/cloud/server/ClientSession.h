@@ -7,7 +7,14 @@
 // order, after the journal has them); any other request waits until every
 // earlier write has completed, so it sees their effects, and a listen's data
 // push goes out before its "ok". Authentication applies to the requests
-// after it.
+// after it. An id token that expires while the connection is open is
+// revoked before the next request ("ac" push with "expired_token"), so the
+// client fetches a fresh one; the connection goes on as not signed in.
+// Access rules (ServerContext::rules) decide every listen, get and write of
+// a connection that is not signed in or is signed in as a player; the
+// development token and the service credential bypass them. A listen is
+// checked when it starts and is not revoked if the rules would refuse it
+// later.
 //
 // Sending: every outgoing message is queued (shared text, so a change
 // fanned out to many connections is built once); one WebSocket write is in
@@ -54,7 +61,10 @@ public:
     std::uint64_t id() const { return _id; }
 
 private:
-    enum class Role { None, User, Admin };
+    // None: not signed in (rules see auth == null). Developer: the
+    // development token. Admin: the service credential. Player: a valid id
+    // token of the sign-in service. Access rules apply to None and Player.
+    enum class Role { None, Developer, Admin, Player };
     struct ListenEntry {
         Path path;
         std::string queryKey;
@@ -80,6 +90,11 @@ private:
     void onWrite(boost::beast::error_code ec, std::size_t bytes);
     void finish();
     bool mayAccessData() const;
+    bool rulesApply() const;
+    nlohmann::json rulesAuth() const;
+    bool mayRead(const Path& path);
+    void expireAuthIfDue();
+    void signInPlayer(std::int64_t r, const std::string& cred);
     std::optional<Path> bodyPath(const nlohmann::json& body, std::string& error) const;
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
@@ -95,6 +110,9 @@ private:
     bool _busy = false;
     bool _pumping = false;
     Role _role = Role::None;
+    std::string _uid;                   // Player: the account id
+    nlohmann::json _claims;             // Player: the id token's claims
+    std::int64_t _authExpiresMs = 0;    // Player: when the id token expires
     std::map<std::string, ListenEntry> _listens;  // by path + query key
 
     std::deque<ListenIndex::Message> _sendQueue;

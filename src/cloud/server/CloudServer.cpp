@@ -8,6 +8,11 @@
 #include "cloud/server/EmbeddedStore.h"
 #include "cloud/server/HttpSession.h"
 #include "cloud/server/SecretFile.h"
+#include "cloud/server/auth/AccountBook.h"
+#include "cloud/server/auth/IdTokenCodec.h"
+#include "cloud/server/auth/SignInService.h"
+#include "cloud/server/auth/SigningKey.h"
+#include "cloud/server/rules/RuleSet.h"
 
 namespace cloud {
 
@@ -29,6 +34,7 @@ bool CloudServer::start(std::string& error) {
         !SecretFile::loadOrCreate(_settings.adminTokenPath(), adminToken, error, _log.get())) {
         return false;
     }
+    if (!startSignIn(error)) return false;
     EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree};
     _store = std::make_unique<EmbeddedStore>(_io, options, *_log);
     if (!_store->open(error)) {
@@ -37,6 +43,8 @@ bool CloudServer::start(std::string& error) {
     }
     _listens = std::make_unique<ListenIndex>();
     _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken, {}, 1, false});
+    _context->signIn = _signIn.get();
+    _context->rules = _rules.get();
     _store->subscribe([ctx = _context.get()](const Change& change) {
         ctx->listens.dispatch(change, [ctx](std::uint64_t connection, const ListenIndex::Message& message) {
             const auto it = ctx->sessions.find(connection);
@@ -74,6 +82,21 @@ bool CloudServer::start(std::string& error) {
     return true;
 }
 
+bool CloudServer::startSignIn(std::string& error) {
+    _rules = rules::RuleSet::load(_settings.rulesPath(), error);
+    if (!_rules) return false;
+    _signingKey = auth::SigningKey::loadOrCreate(_settings.signingKeyPath(), error, _log.get());
+    if (!_signingKey) return false;
+    auth::IdTokenOptions options;
+    options.audience = _settings.projectId;
+    _tokens = std::make_unique<auth::IdTokenCodec>(*_signingKey, options);
+    _accounts = std::make_unique<auth::AccountBook>(_settings.accountsPath(), _settings.journalFsync, *_log);
+    if (!_accounts->open(error)) return false;
+    _signIn = std::make_unique<auth::SignInService>(*_accounts, *_tokens, *_clock, *_log);
+    _log->info("rules_loaded", {{"file", _settings.rulesPath()}});
+    return true;
+}
+
 void CloudServer::accept() {
     _acceptor.async_accept([this](boost::system::error_code ec,
                                                                  boost::asio::ip::tcp::socket socket) {
@@ -84,6 +107,9 @@ void CloudServer::accept() {
             }
             return;
         }
+        // Replies and pushes are small and latency-bound: no Nagle delay.
+        boost::system::error_code ignored;
+        socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
         std::make_shared<HttpSession>(std::move(socket), *_context)->start();
         accept();
     });

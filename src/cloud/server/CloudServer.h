@@ -15,7 +15,9 @@
 // copy of the tree. start() and stop() may be called from any one thread;
 // clock() and the log are thread-safe.
 //
-// Start-up: secrets are loaded or created, the tree is recovered from the
+// Start-up: secrets and the id-token signing key are loaded or created, the
+// access rules and the sign-in accounts are read (a broken rules file
+// refuses the start with its file:line:column), the tree is recovered from the
 // data folder (an unreadable snapshot or journal refuses the start rather
 // than serving an incomplete tree), then the port is bound.
 // stop(): connections are closed, the journal is drained and fsync'd, the
@@ -37,6 +39,13 @@ class ServerClock;
 class EmbeddedStore;
 class ListenIndex;
 struct ServerContext;
+namespace auth {
+class SigningKey;
+class IdTokenCodec;
+class AccountBook;
+class SignInService;
+}  // namespace auth
+namespace rules { class RuleSet; }
 
 class CloudServer {
 public:
@@ -59,6 +68,7 @@ public:
 
 private:
     void accept();
+    bool startSignIn(std::string& error);
 
     ServerSettings _settings;
     std::shared_ptr<ServerLog> _log;
@@ -67,6 +77,11 @@ private:
     std::unique_ptr<EmbeddedStore> _store;
     std::unique_ptr<ListenIndex> _listens;
     std::unique_ptr<ServerContext> _context;
+    std::unique_ptr<auth::SigningKey> _signingKey;
+    std::unique_ptr<auth::IdTokenCodec> _tokens;
+    std::unique_ptr<auth::AccountBook> _accounts;
+    std::unique_ptr<auth::SignInService> _signIn;
+    std::shared_ptr<const rules::RuleSet> _rules;
     boost::asio::ip::tcp::acceptor _acceptor;
     std::thread _thread;
     std::uint16_t _port = 0;

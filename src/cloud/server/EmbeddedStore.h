@@ -41,6 +41,7 @@ public:
 
     void write(WriteRequest request, std::int64_t nowMs, WriteDone done) override;
     void read(const Path& path, ReadDone done) override;
+    void inspect(const std::function<void(const Node& tree)>& inspect) override { inspect(_tree); }
     void subscribe(ChangeListener listener) override { _listener = std::move(listener); }
     void close() override;
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/server/ClientSession.h"
+#include "cloud/server/auth/SignInService.h"
 
 namespace cloud {
 namespace beast = boost::beast;
@@ -48,6 +49,11 @@ void HttpSession::start() {
 }
 
 void HttpSession::onRead(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) {
+        respond(makeResponse(http::status::payload_too_large,
+                             R"({"error":{"code":413,"message":"PAYLOAD_TOO_LARGE","status":"PAYLOAD_TOO_LARGE"}})"));
+        return;
+    }
     if (ec) {
         if (ec != http::error::end_of_stream && ec != beast::error::timeout) {
             _context.log.info("http_read_failed", {{"cause", ec.message()}});
@@ -66,6 +72,12 @@ void HttpSession::onRead(beast::error_code ec, std::size_t) {
             return;
         }
         upgrade(std::move(request));
+        return;
+    }
+    if (_context.signIn && auth::SignInService::handles(targetPath(target))) {
+        auto response = _context.signIn->handle(request);
+        response.set(http::field::server, "quizmap-cloud");
+        respond(std::move(response));
         return;
     }
     if (targetPath(target) == "/.admin/clock") {

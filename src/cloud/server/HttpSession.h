@@ -1,6 +1,7 @@
 // The first HTTP request of every accepted connection: a WebSocket upgrade
-// on /.ws becomes a ClientSession; the admin clock endpoint of test mode is
-// answered here; anything else gets 404.
+// on /.ws becomes a ClientSession; the sign-in endpoints go to
+// auth::SignInService; the admin clock endpoint of test mode is answered
+// here; anything else gets 404. A body above the limit gets 413.
 //
 //   GET  /.admin/clock                 -> {"now": ms, "virtual": bool}
 //   POST /.admin/clock {"advance": ms} or {"set": ms}   (test clock only)

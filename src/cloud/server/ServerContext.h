@@ -1,5 +1,6 @@
 // What every connection of one server shares: settings, log, clock, store,
-// listen index, the two secrets and the table of open connections.
+// listen index, the two secrets, the table of open connections, the
+// sign-in service and the access rules.
 //
 // Owned by CloudServer; connections hold a reference and must not outlive
 // it (CloudServer::stop closes them all first). Thread: the io thread only,
@@ -20,6 +21,8 @@
 namespace cloud {
 
 class ClientSession;
+namespace auth { class SignInService; }
+namespace rules { class RuleSet; }
 
 struct ServerContext {
     const ServerSettings& settings;
@@ -32,6 +35,10 @@ struct ServerContext {
     std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions;
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
+    // Sign-in and access rules; set by CloudServer::start before the first
+    // connection (the rules apply to signed-in and anonymous connections).
+    auth::SignInService* signIn = nullptr;
+    const rules::RuleSet* rules = nullptr;
 };
 
 // Equal secrets, compared in constant time.

@@ -33,6 +33,10 @@ const Option kOptions[] = {
     {"max-key-bytes", "N", "UTF-8 bytes of one key (default 768)"},
     {"dev-token-file", "FILE", "development token clients authenticate with (default <data-dir>/dev-token)"},
     {"admin-token-file", "FILE", "service credential of admin requests (default <data-dir>/admin-token)"},
+    {"rules", "FILE", "access rules file (default: the shipped assets/cloud/rules.json)"},
+    {"signing-key-file", "FILE", "Ed25519 key of id tokens, created when missing (default <data-dir>/signing-key.pem)"},
+    {"accounts-file", "FILE", "sign-in accounts (default <data-dir>/accounts.jsonl)"},
+    {"project-id", "ID", "audience of the id tokens (default quizmap)"},
     {"help", nullptr, "this text"},
 };
 
@@ -77,6 +81,18 @@ std::string ServerSettings::adminTokenPath() const {
     return adminTokenFile.empty() ? dataDir + "/admin-token" : adminTokenFile;
 }
 
+std::string ServerSettings::rulesPath() const {
+    return rulesFile.empty() ? std::string(QUIZMAP_ASSETS_DIR) + "/cloud/rules.json" : rulesFile;
+}
+
+std::string ServerSettings::signingKeyPath() const {
+    return signingKeyFile.empty() ? dataDir + "/signing-key.pem" : signingKeyFile;
+}
+
+std::string ServerSettings::accountsPath() const {
+    return accountsFile.empty() ? dataDir + "/accounts.jsonl" : accountsFile;
+}
+
 std::optional<std::string> ServerSettings::apply(const std::string& name, const std::string& value) {
     auto size = [&](std::size_t& target) -> std::optional<std::string> {
         const auto n = parseSize(value);
@@ -109,6 +125,14 @@ std::optional<std::string> ServerSettings::apply(const std::string& name, const 
     if (name == "max-key-bytes") return size(tree.maxKeyBytes);
     if (name == "dev-token-file") { devTokenFile = value; return std::nullopt; }
     if (name == "admin-token-file") { adminTokenFile = value; return std::nullopt; }
+    if (name == "rules") { rulesFile = value; return std::nullopt; }
+    if (name == "signing-key-file") { signingKeyFile = value; return std::nullopt; }
+    if (name == "accounts-file") { accountsFile = value; return std::nullopt; }
+    if (name == "project-id") {
+        if (value.empty()) return std::string("setting project-id needs a value");
+        projectId = value;
+        return std::nullopt;
+    }
     return "unknown setting '" + name + "'";
 }
 

@@ -39,6 +39,15 @@ struct ServerSettings {
     TreeLimits tree;                      // depth 32, key 768 bytes
     std::string devTokenFile;            // default <data-dir>/dev-token
     std::string adminTokenFile;          // default <data-dir>/admin-token
+    // Sign-in and access rules (see docs/cloud.md, "Sign-in and access rules").
+    std::string rulesFile;               // default: the shipped assets/cloud/rules.json
+    std::string signingKeyFile;          // default <data-dir>/signing-key.pem
+    std::string accountsFile;            // default <data-dir>/accounts.jsonl
+    std::string projectId = "quizmap";   // the id tokens' audience
+
+    std::string rulesPath() const;
+    std::string signingKeyPath() const;
+    std::string accountsPath() const;
 
     std::string devTokenPath() const;
     std::string adminTokenPath() const;

@@ -39,9 +39,14 @@ struct WriteRequest {
     nlohmann::json data;                  // Put: the raw value, placeholders unresolved
     std::vector<std::pair<Path, nlohmann::json>> merge;  // Merge: relative paths and raw values
     std::optional<std::string> hash;      // Put as a transaction: expected hash of the stored node
+    // Access check, run by the store against the tree the write applies to,
+    // after the values are prepared and before anything changes: nothing to
+    // allow, or why the write is refused (status Denied). Empty: no check.
+    std::function<std::optional<std::string>(const Node& tree, const std::vector<std::pair<Path, Node>>& entries)>
+        authorize;
 };
 
-enum class WriteStatus { Ok, DataStale, Invalid, Failed };
+enum class WriteStatus { Ok, DataStale, Invalid, Failed, Denied };
 
 struct WriteResult {
     WriteStatus status = WriteStatus::Ok;
@@ -71,6 +76,9 @@ public:
 
     virtual void write(WriteRequest request, std::int64_t nowMs, WriteDone done) = 0;
     virtual void read(const Path& path, ReadDone done) = 0;
+    // Calls `inspect` at once with the current tree, for access checks that
+    // look around a location; the reference is valid during the call only.
+    virtual void inspect(const std::function<void(const Node& tree)>& inspect) = 0;
     // Only one subscriber is needed by the server (its listen index).
     virtual void subscribe(ChangeListener listener) = 0;
     // Makes everything acknowledged so far durable and stops background work.

@@ -51,15 +51,18 @@ TreeWriter::Outcome TreeWriter::applyPut(Node& tree, const WriteRequest& request
     Node value;
     std::string error;
     if (!prepare(tree, request.path, request.data, nowMs, value, error)) return failure(WriteStatus::Invalid, error);
+    Outcome outcome;
+    outcome.change.base = request.path;
+    outcome.change.entries.emplace_back(request.path, std::move(value));
+    if (request.authorize) {
+        if (auto denied = request.authorize(tree, outcome.change.entries)) return failure(WriteStatus::Denied, *denied);
+    }
     if (request.hash) {
         const Node* stored = tree.find(request.path);
         const std::string current = stored ? nodeHash(*stored) : std::string();
         if (current != *request.hash) return failure(WriteStatus::DataStale, "Transaction hash does not match");
     }
-    Outcome outcome;
-    outcome.change.base = request.path;
-    outcome.change.entries.emplace_back(request.path, value);
-    tree.set(request.path, std::move(value));
+    tree.set(request.path, outcome.change.entries.front().second);
     return outcome;
 }
 
@@ -77,6 +80,9 @@ TreeWriter::Outcome TreeWriter::applyMerge(Node& tree, const WriteRequest& reque
         outcome.change.entries.emplace_back(target, std::move(value));
     }
     if (auto overlap = findOverlap(outcome.change)) return failure(WriteStatus::Invalid, *overlap);
+    if (request.authorize) {
+        if (auto denied = request.authorize(tree, outcome.change.entries)) return failure(WriteStatus::Denied, *denied);
+    }
     applyChange(tree, outcome.change);
     return outcome;
 }

@@ -8,6 +8,10 @@
 // resolved against its own stored node and normalised, and only when all of
 // them are valid are they applied together, so a merge is atomic.
 //
+// A request's access check (WriteRequest::authorize) sees the prepared
+// entries before anything is applied, and before a transaction's hash is
+// compared, so a refused write reveals nothing about the stored data.
+//
 // Callers: EmbeddedStore (live writes). On failure the tree is unchanged.
 #pragma once
 
