@@ -10,7 +10,7 @@
 #include "engine/NetworkReachability.h"
 #include "engine/SoundManager.h"
 #include "persistence/SaveController.h"
-#include "platform/AnalyticsSink.h"
+#include "platform/AnalyticController.h"
 
 namespace dialogs {
 namespace {
@@ -27,9 +27,7 @@ void ShowOnce(ui::UIWidget* widget, const std::string& state) {
     if (widget != nullptr && widget->GetCurrentState() != state) widget->Show(state);
 }
 
-void SendSocialLoginEvent() {
-    platform::AnalyticsSink::Send({"game", "design", "Facebook logIn Button", nlohmann::json::object()});
-}
+void SendSocialLoginEvent() { platform::AnalyticController::FBlogin("Button"); }
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticController.h"
-#include "platform/AnalyticsSink.h"
 #include "shell/core/GameConfig.h"
 
 namespace ui {
@@ -105,7 +104,7 @@ void Hud::BindButtons() {
     Bind(_buttonCoins, [this] {
         Run(_services.openCoinShop);
         if (_services.enableFade) _services.enableFade(true);
-        platform::AnalyticsSink::Send({"app", "named", "plimo_open_shop", nlohmann::json::object()});
+        platform::AnalyticController::SendFirebaseAnalytic("open_shop");
     });
     Bind(_buttonFacebook, [this] { OnSocialLogin(); });
     Bind(_buttonSettings, [this] {
@@ -126,7 +125,7 @@ void Hud::OnSocialLogin() {
         AppendUpdateUIAction([fade = _services.enableFade] { fade(false); });
     }
     Run(_services.socialLogIn);
-    platform::AnalyticsSink::Send({"game", "design", "Facebook logIn Button", nlohmann::json::object()});
+    platform::AnalyticController::FBlogin("Button");
 }
 
 void Hud::AppendUpdateUIAction(std::function<void()> step) {

@@ -1,7 +1,6 @@
 // GameController: start-up, the map entry, transitions, pause and resume.
 #include "shell/game/GameController.h"
 
-#include <cmath>
 #include <exception>
 
 #include "dialogs/Registration.h"
@@ -15,10 +14,11 @@
 #include "engine/NetworkReachability.h"
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
+#include "online/FacebookController.h"
+#include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticController.h"
-#include "platform/AnalyticsSink.h"
 #include "shell/core/CustomInputManager.h"
 #include "shell/core/GameConfig.h"
 #include "shell/core/TaskController.h"
@@ -36,20 +36,7 @@ constexpr int kLoadTimeout = 10;  // seconds field of a start-up step's span
 
 std::int64_t Now() { return engine::Clock::UtcNowMilliseconds(); }
 
-// Percent text of a progress point (0.14 -> "14").
-std::string PercentText(float p) {
-    const double percent = std::round(static_cast<double>(p) * 10000.0) / 100.0;
-    return engine::FormatArg(percent).Text();
-}
-
-void SendLoadStatus(float p) {
-    platform::AnalyticsSink::Send({"game", "design", "Loading... " + PercentText(p), nlohmann::json::object()});
-}
-
-void SendLoadTimer(int seconds) {
-    platform::AnalyticsSink::Send(
-        {"game", "design", "Loading_wait " + persistence::Misc::GetLoadTimer(seconds), nlohmann::json::object()});
-}
+void SendLoadStatus(float p) { platform::AnalyticController::SendLoadStatus(p); }
 
 }  // namespace
 
@@ -123,9 +110,12 @@ void GameController::BuildScreens() {
                                       ShowTransition(false);
                                       ToMap();
                                   },
-                                  .isLogin = {},
+                                  .isLogin = [] { return online::LoginAdapter::IsLogin(); },
                                   .isSocialLoggedIn = {},
-                                  .socialLogin = {}});
+                                  .socialLogin = [] {
+                                      if (online::FacebookController* social = online::FacebookController::Instance())
+                                          social->LogInFacebook();
+                                  }});
     }
     if (engine::GameObject* overlay = build("transition")) {
         transition = overlay->GetComponent<ui::UIWindow>();
@@ -167,8 +157,8 @@ engine::Routine GameController::LoadSave() {
     if (_services.initSocial) _services.initSocial();
     engine::Log::Info("------InitFirebase------");
     co_await InitFirebase();
-    // 3: the tracking-permission prompt exists only on other platforms.
-    co_await engine::WaitForFrame();
+    // 3
+    co_await online::LoginAdapter::IOSATT();
     // 4
     Progress(0.2f);
     Progress(0.3f);
@@ -220,7 +210,7 @@ void GameController::FinishStartup() {
     UpdateHud();
     if (_LoadingWindow.Get() != nullptr) _LoadingWindow->LoadingComplete();
     if (core::TaskController* tasks = core::TaskController::Instance()) tasks->Clear();
-    SendLoadTimer(SecondsField(startD, Now()));
+    platform::AnalyticController::SendLoadTimer(static_cast<float>(SecondsField(startD, Now())));
     _startupComplete = true;
     engine::Log::Info("GameController: start-up complete");
 }
