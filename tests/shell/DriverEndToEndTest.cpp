@@ -50,7 +50,8 @@ protected:
 
     static std::string LogText(GameProcess& game) {
         std::string text;
-        for (const json& line : game.Send({{"cmd", "log"}})["lines"]) text += line["text"].get<std::string>() + "\n";
+        const json answer = game.Send({{"cmd", "log"}});
+        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
         return text;
     }
 
