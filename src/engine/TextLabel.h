@@ -26,6 +26,9 @@ public:
     // Replaces the text with the translation of localizationKey, when it has
     // one and the current language (or the fallback) has a text for it.
     void Relocalize();
+    // Relocalize on every label of the loaded scenes (active or not): after
+    // a language switch.
+    static void RelocalizeAll();
 };
 
 }  // namespace engine

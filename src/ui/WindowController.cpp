@@ -43,17 +43,31 @@ void WindowController::LoadRegistry(const std::filesystem::path& folder) {
     const WindowRegistryData registry = WindowRegistryFile::FromFolder(folder);
     for (const std::string& error : registry.errors) engine::Log::Error("WindowController: " + error);
     for (const std::string& layer : registry.layers) Layer(layer);
-    for (const WindowRegistryEntry& entry : registry.windows) {
+    const auto settingsOf = [&](const WindowRegistryEntry& entry) {
         WindowSettings settings;
         settings.ID = entry.id;
         if (!entry.phone.empty()) settings.pref = TemplateLoader::LoadOrLog(folder / entry.phone);
         if (!entry.tv.empty()) settings.TVpref = TemplateLoader::LoadOrLog(folder / entry.tv);
         settings.root = Layer(entry.parent);
-        windows.push_back(std::move(settings));
-    }
+        return settings;
+    };
+    for (const WindowRegistryEntry& entry : registry.windows) windows.push_back(settingsOf(entry));
+    for (const WindowRegistryEntry& entry : registry.screens) _screens[entry.id].settings = settingsOf(entry);
+}
+
+UIWindow* WindowController::GetScreen(const std::string& name) {
+    if (!_isInit) Init();
+    auto it = _screens.find(name);
+    if (it == _screens.end()) throw InvalidOperation(name + " not found");
+    if (UIWindow* screen = it->second.created.Get()) return screen;
+    UIWindow* screen = BuildWindow(it->second.settings);
+    it->second.created = screen;
+    return screen;
 }
 
 void WindowController::Init() {
+    if (_isInit) return;
+    _isInit = true;
     if (windows.empty()) LoadRegistry(engine::Application::AssetsPath() / "templates");
     for (const WindowSettings& settings : windows)
         if (!saveWindows.emplace(settings.ID, settings).second)
@@ -72,10 +86,13 @@ UIWindow* WindowController::GetWindow(const std::string& WindowID) {
     if (UIWindow* window = Created(WindowID)) return window;
     const WindowSettings& settings = registered->second;
     if (!settings.pref || !settings.root) engine::Log::Error(WindowID + " не заполенны поля");
-    return CreateWindow(settings);
+    UIWindow* window = BuildWindow(settings);
+    CreatedWindows[settings.ID] = window;
+    _createdOrder.push_back(settings.ID);
+    return window;
 }
 
-UIWindow* WindowController::CreateWindow(const WindowSettings& settings) {
+UIWindow* WindowController::BuildWindow(const WindowSettings& settings) {
     const TemplatePtr& chosen = _deviceType == DeviceType::TV && settings.TVpref ? settings.TVpref : settings.pref;
     if (!chosen) throw InvalidOperation(settings.ID + ": no window template to create");
     engine::GameObject& object = _builder.Instantiate(*chosen, settings.root.Get());
@@ -85,8 +102,6 @@ UIWindow* WindowController::CreateWindow(const WindowSettings& settings) {
         throw InvalidOperation(settings.ID + ": template '" + chosen->file + "' has no UIWindow at its root");
     }
     window->Init();
-    CreatedWindows[settings.ID] = window;
-    _createdOrder.push_back(settings.ID);
     return window;
 }
 

@@ -53,6 +53,7 @@ public:
 
     std::vector<WindowSettings> windows;           // authored list
 
+    // Once; later calls do nothing.
     void Init();
     // The window `WindowID`, created on first request (see the header).
     UIWindow* GetWindow(const std::string& WindowID);
@@ -72,6 +73,12 @@ public:
     // layers made); errors are logged and the faulty entries kept with what
     // could be read.
     void LoadRegistry(const std::filesystem::path& folder);
+    // One of the screens the game controller holds itself ("transition",
+    // "loadingScreen"), built like a window on first request (Init first
+    // when needed) and kept; it is not a registered window, so the
+    // open-window questions do not see it. An unknown name throws
+    // InvalidOperation "<name> not found".
+    UIWindow* GetScreen(const std::string& name);
     // A parent layer by name (made on first use); null for a blank name.
     engine::GameObject* Layer(const std::string& name);
 
@@ -89,15 +96,22 @@ private:
     [[nodiscard]] bool StartFindGame() const { return _startFindGame && _startFindGame(); }
     [[nodiscard]] UIWindow* Created(const std::string& id) const;
     [[nodiscard]] static bool FirstChildActive(const UIWindow& window);
-    UIWindow* CreateWindow(const WindowSettings& settings);
+    // Builds the device's template under its parent and initialises it.
+    UIWindow* BuildWindow(const WindowSettings& settings);
     engine::GameObject& UiRoot();
 
     std::map<std::string, WindowSettings> saveWindows;
     std::map<std::string, engine::Ref<UIWindow>> CreatedWindows;
     std::vector<std::string> _createdOrder;
+    struct Screen {
+        WindowSettings settings;
+        engine::Ref<UIWindow> created;
+    };
+    std::map<std::string, Screen> _screens;
     std::map<std::string, engine::Ref<engine::GameObject>> _layers;
     engine::Ref<engine::GameObject> _uiRoot;
     DeviceType _deviceType = DeviceType::Mobile;
+    bool _isInit = false;
     std::function<bool()> _isActivateLoadingMenu;
     std::function<bool()> _startFindGame;
     TemplateBuilder _builder;

@@ -32,8 +32,9 @@ public:
         _data.layers = top.StringList("layers");
         CheckLayers(top);
         if (const json* windows = top.Array("windows"))
-            for (std::size_t i = 0; i < windows->size(); ++i) ReadWindow((*windows)[i], i);
-        ReadFileMap(top, "screens", _data.screens);
+            for (std::size_t i = 0; i < windows->size(); ++i) ReadEntry((*windows)[i], i, "window", _data.windows);
+        if (const json* screens = top.Array("screens"))
+            for (std::size_t i = 0; i < screens->size(); ++i) ReadEntry((*screens)[i], i, "screen", _data.screens);
         ReadFileMap(top, "effects", _data.effects);
         top.Finish();
     }
@@ -49,10 +50,10 @@ private:
         }
     }
 
-    void ReadWindow(const json& value, std::size_t index) {
-        std::string label = _file + ": windows " + std::to_string(index);
+    void ReadEntry(const json& value, std::size_t index, const std::string& kind, std::vector<WindowRegistryEntry>& list) {
+        std::string label = _file + ": " + kind + "s " + std::to_string(index);
         if (value.is_object() && value.contains("id") && value["id"].is_string())
-            label = _file + ": window '" + value["id"].get<std::string>() + "'";
+            label = _file + ": " + kind + " '" + value["id"].get<std::string>() + "'";
         JsonFieldReader reader(value, label, _data.errors);
         WindowRegistryEntry entry;
         entry.id = reader.RequiredString("id");
@@ -60,14 +61,14 @@ private:
         entry.tv = reader.String("tv");
         entry.parent = reader.RequiredString("parent");
         reader.Finish();
-        if (!entry.id.empty() && std::any_of(_data.windows.begin(), _data.windows.end(),
+        if (!entry.id.empty() && std::any_of(list.begin(), list.end(),
                                              [&](const WindowRegistryEntry& e) { return e.id == entry.id; }))
             Fail(label + ": duplicate id");
         if (!entry.parent.empty() && std::find(_data.layers.begin(), _data.layers.end(), entry.parent) == _data.layers.end())
             Fail(label + ": parent '" + entry.parent + "' is not a declared layer");
         CheckTemplateFile(label + " phone", entry.phone);
         if (!entry.tv.empty()) CheckTemplateFile(label + " tv", entry.tv);
-        _data.windows.push_back(std::move(entry));
+        list.push_back(std::move(entry));
     }
 
     void ReadFileMap(JsonFieldReader& top, const std::string& key, std::map<std::string, std::string>& out) {

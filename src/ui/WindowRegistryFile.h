@@ -1,6 +1,7 @@
 // The authored list of windows (assets/templates/registry.json) and the
-// other template references of the game: the screens held by the game
-// controller and the effect templates.
+// other template references of the game: the screens the game controller
+// holds itself (same entry form as a window, id = the screen's name) and
+// the effect templates.
 //
 // Read by WindowController::Init (and the template test). Checks that ids
 // are unique and not blank, that every parent is a declared layer and that
@@ -27,7 +28,7 @@ struct WindowRegistryEntry {
 struct WindowRegistryData {
     std::vector<std::string> layers;                    // draw order, first at the back
     std::vector<WindowRegistryEntry> windows;           // authored order
-    std::map<std::string, std::string> screens;         // name -> template file
+    std::vector<WindowRegistryEntry> screens;           // the game controller's own screens
     std::map<std::string, std::string> effects;         // effect field -> template file
     std::vector<std::string> errors;
 };

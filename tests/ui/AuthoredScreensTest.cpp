@@ -1,6 +1,11 @@
 // The authored screens carry the states and ids their dialog code looks up.
 #include "UiTestSupport.h"
+#include <filesystem>
+#include <fstream>
+
 #include "engine/Application.h"
+#include "engine/Localization.h"
+#include "engine/TextLabel.h"
 #include "engine/RectTransform.h"
 #include "ui/UIProgressBar.h"
 #include "ui/UIWindow.h"
@@ -77,6 +82,26 @@ TEST_F(LoadingScreenBar, FillsToItsWidth) {
     EXPECT_FLOAT_EQ(bar->_progress->Size().x, 0.45f * bar->Max);
     EXPECT_TRUE(bar->_progress->GetGameObject().ActiveSelf());
     EXPECT_EQ(window->GetTextByName("Text:LoadingScreen:LoadingProgress")->localizationKey, "ui:loadin:progress");
+}
+
+TEST_F(LoadingScreenBar, LabelsFollowALanguageSwitch) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("quizmap-ui-l10n-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "languages.json") << R"({"languages": [{"code": "en_US", "name": "English"}, {"code": "de_DE", "name": "German"}]})";
+    std::ofstream(folder / "en_US.json") << R"({"ui:loading:play": "Play"})";
+    std::ofstream(folder / "de_DE.json") << R"({"ui:loading:play": "Spielen"})";
+    engine::Localization::SetFolder(folder);
+    ui::TemplatePtr screen = ui::TemplateLoader::LoadOrLog(engine::Application::AssetsPath() / "templates" / "LoadingScreen.json");
+    ASSERT_TRUE(screen);
+    engine::GameObject& object = builder.Instantiate(*screen, nullptr);
+    engine::TextLabel* play = Node(object, "Root/Start/Play/Label").GetComponent<engine::TextLabel>();
+    EXPECT_EQ(play->text, "Play");
+    ASSERT_TRUE(engine::Localization::SetLanguage("German"));
+    engine::TextLabel::RelocalizeAll();
+    EXPECT_EQ(play->text, "Spielen") << "inactive labels too";
+    engine::Localization::SetFolder(engine::Application::AssetsPath() / "localization");
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
+#include "engine/Localization.h"
 #include "ui/WindowRegistryFile.h"
 
 namespace {
@@ -190,14 +191,31 @@ TEST(AuthoredTemplates, AllLoadWithoutError) {
 
     ui::WindowRegistryData registry = ui::WindowRegistryFile::FromFolder(folder);
     for (const std::string& error : registry.errors) ADD_FAILURE() << error;
-    for (const auto& entry : registry.windows) {
+    std::vector<ui::WindowRegistryEntry> entries = registry.windows;
+    entries.insert(entries.end(), registry.screens.begin(), registry.screens.end());
+    for (const auto& entry : entries) {
         EXPECT_TRUE(all.templates.count(entry.phone)) << entry.id << " -> " << entry.phone;
         if (!entry.tv.empty()) {
             EXPECT_TRUE(all.templates.count(entry.tv)) << entry.id << " -> " << entry.tv;
         }
     }
-    for (const auto& group : {registry.screens, registry.effects})
-        for (const auto& [name, file] : group) EXPECT_TRUE(all.templates.count(file)) << name << " -> " << file;
+    for (const auto& [name, file] : registry.effects) EXPECT_TRUE(all.templates.count(file)) << name << " -> " << file;
+}
+
+void CollectKeys(const ui::TemplateNode& node, std::vector<std::string>& keys) {
+    if (node.text && !node.text->key.empty()) keys.push_back(node.text->key);
+    for (const ui::TemplateNode& child : node.children) CollectKeys(child, keys);
+}
+
+// Every label key of the authored templates has an English text.
+TEST(AuthoredTemplates, EveryLabelKeyHasAnEnglishText) {
+    const auto assets = engine::Application::AssetsPath();
+    engine::Localization::SetFolder(assets / "localization");
+    ui::TemplateFolderResult all = ui::TemplateLoader::FromFolder(assets / "templates");
+    std::vector<std::string> keys;
+    for (const auto& [file, tree] : all.templates) CollectKeys(tree->root, keys);
+    EXPECT_FALSE(keys.empty());
+    for (const std::string& key : keys) EXPECT_TRUE(engine::Localization::Translate(key)) << key;
 }
 
 struct RegistryCase {

@@ -188,4 +188,16 @@ TEST_F(Registry, TheAuthoredRegistryBuildsItsWindows) {
     EXPECT_TRUE(Logged("no behaviour registered as 'WindowSystemMessage'")) << "its dialog class comes later";
 }
 
+TEST_F(Registry, TheGameControllersScreensAreKeptApart) {
+    ui::UIWindow* transition = controller.GetScreen("transition");
+    ASSERT_NE(transition, nullptr);
+    EXPECT_EQ(controller.GetScreen("transition"), transition);
+    EXPECT_EQ(transition->GetGameObject().Parent(), controller.Layer("Transition"));
+    ui::UIWindow* loading = controller.GetScreen("loadingScreen");
+    ASSERT_NE(loading, nullptr);
+    loading->Show("visible:loading");
+    EXPECT_TRUE(controller.IsWindowOpen()) << "screens are not registered windows";
+    EXPECT_THROW(controller.GetScreen("credits"), ui::InvalidOperation);
+}
+
 }  // namespace
