@@ -122,6 +122,10 @@ bool RuleParser::lexNumber() {
 // [parser]
 
 std::optional<RuleParser::Term> RuleParser::parseAll() {
+    if (_text.size() > kMaxBytes) {
+        fail(kMaxBytes, "expression longer than " + std::to_string(kMaxBytes) + " bytes");
+        return std::nullopt;
+    }
     if (!next()) return std::nullopt;
     if (_token.kind == TokenKind::End) {
         fail(0, "empty expression");
@@ -154,6 +158,16 @@ std::optional<RuleParser::Term> RuleParser::parseBinary(int level) {
 }
 
 std::optional<RuleParser::Term> RuleParser::parseUnary() {
+    if (++_depth > kMaxDepth) {
+        fail(_token.offset, "expression nested too deeply");
+        return std::nullopt;
+    }
+    auto term = parseUnaryTerm();
+    --_depth;
+    return term;
+}
+
+std::optional<RuleParser::Term> RuleParser::parseUnaryTerm() {
     if (isOperator("!") || isOperator("-")) {
         const Kind kind = isOperator("!") ? Kind::Not : Kind::Negate;
         if (!next()) return std::nullopt;

@@ -1,6 +1,8 @@
 // Recursive-descent parser of one rule expression (grammar in
 // RuleExpression.h). Stops at the first error with its byte offset and a
-// message that names what was expected or what is not allowed.
+// message that names what was expected or what is not allowed. Nesting is
+// and length are limited (kMaxDepth, kMaxBytes), so no expression can
+// exhaust the stack when parsed or evaluated.
 //
 // Callers: RuleExpression::parse only.
 #pragma once
@@ -11,6 +13,8 @@ namespace cloud::rules {
 
 class RuleParser {
 public:
+    static constexpr int kMaxDepth = 64;
+    static constexpr std::size_t kMaxBytes = 4096;  // also bounds chains of . && || …
     using Term = RuleExpression::Term;
 
     RuleParser(std::string_view text, const std::vector<std::string>& variables, bool allowNewData);
@@ -36,6 +40,7 @@ private:
 
     std::optional<Term> parseBinary(int level);
     std::optional<Term> parseUnary();
+    std::optional<Term> parseUnaryTerm();
     std::optional<Term> parsePostfix();
     std::optional<Term> parsePrimary();
     std::optional<Term> parseMethod(Term object, std::string name, std::size_t offset);
@@ -48,6 +53,7 @@ private:
     Token _token;
     RuleExpression::ParseError _error;
     bool _failed = false;
+    int _depth = 0;   // nesting of unary operators and parentheses
 };
 
 }  // namespace cloud::rules

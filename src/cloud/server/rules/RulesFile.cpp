@@ -69,6 +69,7 @@ public:
     }
     bool binary(binary_t&) override { return add(Item::Kind::Other); }
     bool start_object(std::size_t) override {
+        if (tooDeep()) return false;
         _stack.push_back(addItem(Item::Kind::Object));
         return true;
     }
@@ -81,6 +82,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
+        if (tooDeep()) return false;
         _stack.push_back(addItem(Item::Kind::Array));
         return true;
     }
@@ -97,6 +99,15 @@ public:
     }
 
 private:
+    // Rules never nest deeper than the tree; deeper JSON is refused while
+    // parsing, before it costs stack.
+    bool tooDeep() {
+        if (_stack.size() < 64) return false;
+        errorOffset = _next < _offsets.size() ? _offsets[_next] : 0;
+        errorMessage = "JSON nested too deeply";
+        return true;
+    }
+
     bool add(Item::Kind kind) {
         addItem(kind);
         return true;
@@ -185,17 +196,20 @@ private:
         return buildNode(*rules->value, variables);
     }
 
-    std::unique_ptr<RuleNode> buildNode(const Item& item, std::vector<std::string>& variables) {
+    std::unique_ptr<RuleNode> buildNode(const Item& item, std::vector<std::string>& variables,
+                                        std::size_t keyOffset = 0, std::size_t depth = 0) {
+        if (depth > TreeLimits{}.maxDepth) return fail(keyOffset, "rules nested deeper than the tree can be");
         auto node = std::make_unique<RuleNode>();
         std::set<std::string> seen;
         for (const auto& member : item.members) {
             if (!seen.insert(member.key).second) return fail(member.keyOffset, "duplicate key \"" + member.key + "\"");
-            if (!addMember(*node, member, variables)) return nullptr;
+            if (!addMember(*node, member, variables, depth)) return nullptr;
         }
         return node;
     }
 
-    bool addMember(RuleNode& node, const Item::Member& member, std::vector<std::string>& variables) {
+    bool addMember(RuleNode& node, const Item::Member& member, std::vector<std::string>& variables,
+                   std::size_t depth) {
         const std::string& key = member.key;
         if (key == ".read") return addRule(node.read, member, variables, false);
         if (key == ".write") return addRule(node.write, member, variables, true);
@@ -209,18 +223,19 @@ private:
             fail(member.keyOffset, "the rules for \"" + key + "\" must be an object");
             return false;
         }
-        if (!key.empty() && key.front() == '$') return addWildcard(node, member, variables);
+        if (!key.empty() && key.front() == '$') return addWildcard(node, member, variables, depth);
         if (const std::string why = Path::keyError(key, TreeLimits{}); !why.empty()) {
             fail(member.keyOffset, "bad key \"" + key + "\": " + why);
             return false;
         }
-        auto child = buildNode(*member.value, variables);
+        auto child = buildNode(*member.value, variables, member.keyOffset, depth + 1);
         if (!child) return false;
         node.children[key] = std::move(child);
         return true;
     }
 
-    bool addWildcard(RuleNode& node, const Item::Member& member, std::vector<std::string>& variables) {
+    bool addWildcard(RuleNode& node, const Item::Member& member, std::vector<std::string>& variables,
+                     std::size_t depth) {
         const std::string& key = member.key;
         bool plain = key.size() > 1;
         for (std::size_t i = 1; i < key.size(); ++i) {
@@ -235,7 +250,7 @@ private:
             if (bound == key) return fail(member.keyOffset, "\"" + key + "\" is already bound above"), false;
         }
         variables.push_back(key);
-        auto child = buildNode(*member.value, variables);
+        auto child = buildNode(*member.value, variables, member.keyOffset, depth + 1);
         variables.pop_back();
         if (!child) return false;
         node.wildcardName = key;
