@@ -14,7 +14,9 @@ AuthService& FireBaseAuthController::Auth() {
     return *auth;
 }
 
-std::string FireBaseAuthController::IdToken() { return auth != nullptr && user ? auth->IdToken() : std::string(); }
+std::string FireBaseAuthController::IdToken() {
+    if (_tokenForTests) return *_tokenForTests;
+    return auth != nullptr && user ? auth->IdToken() : std::string(); }
 
 bool FireBaseAuthController::SingedInFirebase() {
     return user != nullptr && auth != nullptr && user == auth->CurrentUser();
@@ -72,7 +74,14 @@ void FireBaseAuthController::AnonimusLoginComplete(const AuthService::UserPtr& s
     engine::Log::Info("User signed in successfully: " + signedIn->DisplayName + " (" + signedIn->UserId + ")");
 }
 
+void FireBaseAuthController::SignInForTests(std::string uid, std::string idToken) {
+    _id = std::move(uid);
+    _tokenForTests = std::move(idToken);
+    _InitStatus = TaskStatus::Complete;
+}
+
 void FireBaseAuthController::ResetForTests() {
+    _tokenForTests.reset();
     AuthService::ResetForTests();
     _id.clear();
     auth = nullptr;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "online/AuthService.h"
@@ -50,6 +51,9 @@ public:
     static void FBLogOut() {}
     static void MergeError(int) {}
 
+    // Tests that need a signed-in player but not the sign-in service: the
+    // player is `uid` with the database token `idToken`, status Complete.
+    static void SignInForTests(std::string uid, std::string idToken);
     // Tests: back to the state of a fresh start; the service's instance is
     // dropped too (its kept file stays).
     static void ResetForTests();
@@ -63,6 +67,7 @@ private:
     static inline bool isLink = false;
     static inline core::TaskStatus _InitStatus = core::TaskStatus::NonStart;
     static inline AuthService::ListenerId _listener = 0;
+    static inline std::optional<std::string> _tokenForTests;
 };
 
 }  // namespace online

@@ -185,8 +185,13 @@ void FireBaseCore::GetSetverTime(const std::string& uid, ServerClock& clock, std
             error(bad.what());
             return;
         }
-        const auto outcome = clock.AddProbe({record.date, record.created}, engine::Clock::UtcNowMilliseconds());
-        if (outcome == ServerClock::Outcome::Accepted) complete();
+        const std::int64_t now = engine::Clock::UtcNowMilliseconds();
+        if (clock.AddProbe({record.date, record.created}, now) == ServerClock::Outcome::Accepted) {
+            complete();
+            return;
+        }
+        engine::Log::Info("[FireBaseCore] GetSetverTime: sample rejected, half round trip " +
+                          std::to_string((now - record.date * 1000) / 2) + " ms is over 1 s");
     });
     stamp.SetValue(TimestampRecord::WriteForm(date), WhileAlive([stamp, readBack, error](const DatabaseError& failure) {
         if (failure) {
