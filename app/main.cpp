@@ -1,6 +1,6 @@
 // quizmap: the game's executable.
 //
-//   quizmap --headless --driver [--data-dir DIR] [--cloud URL] [--lang NAME]
+//   quizmap --headless --driver [--data-dir DIR] [--cloud URL] [--lang LOCALE]
 //
 // Without --cloud the cloud service runs inside this process (EmbeddedCloud)
 // so that one command plays alone; with --cloud the game joins the service
@@ -9,6 +9,7 @@
 // (docs/driver.md). A window front end does not exist yet: without
 // --headless the game says so and runs the headless start-up.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -43,12 +44,12 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: quizmap [--headless] [--driver] [--data-dir DIR] [--cloud URL] [--lang NAME]\n"
+    "usage: quizmap [--headless] [--driver] [--data-dir DIR] [--cloud URL] [--lang LOCALE]\n"
     "  --headless       run without a window\n"
     "  --driver         read JSON commands on stdin, answer on stdout (docs/driver.md)\n"
     "  --data-dir DIR   the game's data folder (save files, log, embedded cloud data)\n"
     "  --cloud URL      join the cloud service at URL (default: run one in this process)\n"
-    "  --lang NAME      the device language, for example \"German\"\n";
+    "  --lang LOCALE    the device language as a locale, for example de_DE.UTF-8\n";
 
 std::optional<Options> Parse(int argc, char** argv, int& exitCode) {
     Options options;
@@ -111,9 +112,6 @@ int RunGame(const Options& options) {
     probe.Start();
     probe.Install();
 
-    if (!options.language.empty() && !engine::Localization::SetLanguage(options.language))
-        engine::Log::Warning("quizmap: --lang " + options.language + " is not an available language");
-
     shell::GameController* game = shell::GameController::Instance();
     game->Configure(shell::ConnectServices());
     shell::ConnectControllerHooks(*game);
@@ -148,6 +146,8 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = Parse(argc, argv, exitCode);
     if (!options) return exitCode;
     if (!options->dataDir.empty()) engine::Application::SetPersistentDataPath(options->dataDir);
+    // The device language is the environment's locale.
+    if (!options->language.empty()) setenv("LC_ALL", options->language.c_str(), 1);
     engine::StderrLogSink toStderr;
     engine::FileLogSink toFile;  // <data folder>/quizmap.log
     engine::Log::Info("quizmap " + engine::Application::Version() + ", data folder " +

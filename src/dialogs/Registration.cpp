@@ -2,6 +2,7 @@
 #include "dialogs/Registration.h"
 
 #include "dialogs/WindowLoadingScreen.h"
+#include "dialogs/WindowSettings.h"
 #include "dialogs/WindowSystemMessage.h"
 #include "engine/GameObject.h"
 
@@ -14,6 +15,7 @@ void RegisterBehaviours(ui::TemplateBuilder& builder) {
     if (!builder.HasBehaviour("WindowSystemMessage"))
         builder.RegisterBehaviour("WindowSystemMessage",
                                   [](engine::GameObject& o) { o.AddComponent<WindowSystemMessage>(); });
+    if (!builder.HasBehaviour(WindowSettings::kBehaviourName)) WindowSettings::Register(builder);
 }
 
 }  // namespace dialogs

@@ -24,7 +24,7 @@ protected:
 
     void Launch(GameProcess& game, const std::string& dataDir) {
         std::string error;
-        ASSERT_TRUE(game.Start({"--data-dir", dataDir, "--cloud", cloud.Url(), "--lang", "English"}, &error)) << error;
+        ASSERT_TRUE(game.Start({"--data-dir", dataDir, "--cloud", cloud.Url(), "--lang", "en_US.UTF-8"}, &error)) << error;
         ASSERT_TRUE(game.Send({{"cmd", "windows"}})["ok"].get<bool>());
     }
 

@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "dialogs/Registration.h"
+#include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
+#include "dialogs/WindowSettings.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -15,6 +17,7 @@
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
+#include "online/FireBaseAuthController.h"
 #include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
@@ -87,21 +90,23 @@ void GameController::WireDialogs() {
 
 void GameController::BuildScreens() {
     // The loading screen and the transition overlay are the controller's
-    // own screens; the layers are made in the registry's order first, so
-    // the screens sit in the top layer.
+    // own screens, built before the window registry is initialised (that
+    // waits for the saved game and the language); the layers are made in
+    // the registry's order first, so the screens sit in their layers.
     const std::filesystem::path folder = engine::Application::AssetsPath() / "templates";
     const ui::WindowRegistryData registry = ui::WindowRegistryFile::FromFolder(folder);
+    for (const std::string& error : registry.errors) engine::Log::Error("GameController: " + error);
     ui::WindowController& windows = *ui::WindowController::Instance();
     for (const std::string& layer : registry.layers) windows.Layer(layer);
-    engine::GameObject* top = registry.layers.empty() ? nullptr : windows.Layer(registry.layers.back());
     const auto build = [&](const char* name) -> engine::GameObject* {
-        auto it = registry.screens.find(name);
-        if (it == registry.screens.end()) {
-            engine::Log::Error(std::string("GameController: no screen '") + name + "' in the window registry");
-            return nullptr;
+        for (const ui::WindowRegistryEntry& screen : registry.screens) {
+            if (screen.id != name) continue;
+            const std::string& file = _DeviceType == ui::DeviceType::TV && !screen.tv.empty() ? screen.tv : screen.phone;
+            ui::TemplatePtr tree = ui::TemplateLoader::LoadOrLog(folder / file);
+            return tree ? &windows.Builder().Instantiate(*tree, windows.Layer(screen.parent)) : nullptr;
         }
-        ui::TemplatePtr tree = ui::TemplateLoader::LoadOrLog(folder / it->second);
-        return tree ? &windows.Builder().Instantiate(*tree, top) : nullptr;
+        engine::Log::Error(std::string("GameController: no screen '") + name + "' in the window registry");
+        return nullptr;
     };
     if (engine::GameObject* loading = build("loadingScreen")) {
         _LoadingWindow = loading->GetComponent<dialogs::WindowLoadingScreen>();
@@ -370,7 +375,41 @@ void GameController::WireHud() {
     services.showTransitionReverse = [this](std::function<void()> complete) { ShowTransitionReverse(std::move(complete)); };
     services.enableFade = [this](bool on) { EnableFade(on); };
     services.updateLoadingFB = [this] { UpdateLoadingFB(); };
+    WireSettings(services);
     Hud->SetServices(std::move(services));
+}
+
+void GameController::WireSettings(ui::Hud::Services& services) {
+    // The settings window is made hidden with the HUD and kept.
+    ui::UIWindow* window = nullptr;
+    try {
+        window = ui::WindowController::Instance()->GetWindow(dialogs::WindowSettings::kWindowId);
+        window->Create();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("GameController: settings window: ") + e.what());
+        return;
+    }
+    engine::Ref<ui::UIWindow> settingsWindow = window;
+    engine::Ref<dialogs::WindowSettings> dialog = window->GetGameObject().GetComponent<dialogs::WindowSettings>();
+    if (dialog.Get() != nullptr)
+        dialog->SetServices({.userId = [] { return online::FireBaseAuthController::ID(); },
+                             .isSocialLoggedIn = {},
+                             .socialLogIn = [] {
+                                 if (online::FacebookController* social = online::FacebookController::Instance())
+                                     social->LogInFacebook();
+                             },
+                             .socialLogOut = [] {
+                                 if (online::FacebookController* social = online::FacebookController::Instance())
+                                     social->LogOut();
+                             },
+                             .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
+                             .enableFade = [this](bool on) { EnableFade(on); }});
+    services.openSettings = [settingsWindow] {
+        if (settingsWindow.Get() != nullptr) settingsWindow->Show("visible");
+    };
+    services.updateSettings = [dialog] {
+        if (dialog.Get() != nullptr) dialog->UpdateData();
+    };
 }
 
 void GameController::UpdateLoadingFB() {

@@ -97,6 +97,7 @@ private:
     void WireBackKey();
     void WireDialogs();
     void WireHud();
+    void WireSettings(ui::Hud::Services& services);
     void Progress(float p);
     void ProgressBar(float p);
     [[nodiscard]] int ElapsedSeconds() const;

@@ -1,6 +1,7 @@
 // ServiceWiring: the start-up services of this build.
 #include "shell/game/ServiceWiring.h"
 
+#include "dialogs/LocalizeAdapter.h"
 #include "dialogs/UpdateAdapter.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
@@ -56,6 +57,9 @@ StartupServices ConnectServices() {
             if (core::TaskController* tasks = core::TaskController::Instance()) tasks->AddLoadTask(*social);
         }
         online::LoginAdapter::Init();
+    };
+    s.initLanguage = [] {
+        if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->InitLanguage();
     };
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
