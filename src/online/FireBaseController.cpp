@@ -29,6 +29,7 @@ void FireBaseController::InitFireBase() {
     }
     isInitFireBase = false;
     _InitFireBaseStatus = TaskStatus::Start;
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
     _fireBaseCore->Init([this] { OnInitComplete(); }, [this](const std::string& cause) { OnInitError(cause); });
 }
 
@@ -113,6 +114,7 @@ void FireBaseController::CheckPlayer() {}
 
 void FireBaseController::CheckUpdate(const std::string& getField) {
     if (!_fireBaseCore) return;
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
     try {
         _fireBaseCore->CheckGameConfigData(getField, _updateCheck);
     } catch (const std::exception& e) {
