@@ -7,6 +7,9 @@
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
+#include "economy/CounterListeners.h"
+#include "economy/EconomyBehaviours.h"
+#include "economy/TimerController.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -81,6 +84,7 @@ void GameController::WireDialogs() {
     windows.SetLoadingMenuProvider([this] { return IsActivateLoadingMenu(); });
     windows.SetStartFindGameProvider([this] { return _startFindGame; });
     dialogs::RegisterBehaviours(windows.Builder());
+    economy::RegisterEconomyBehaviours(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
     dialogs::UpdateAdapter::SetUpdateNotice([this] {
@@ -375,6 +379,13 @@ void GameController::WireHud() {
     services.showTransitionReverse = [this](std::function<void()> complete) { ShowTransitionReverse(std::move(complete)); };
     services.enableFade = [this](bool on) { EnableFade(on); };
     services.updateLoadingFB = [this] { UpdateLoadingFB(); };
+    services.subscribeEnergyTimer = [](std::function<void(float)> listener) {
+        if (economy::TimerController* timers = economy::TimerController::Instance())
+            economy::AddCounterListener(timers->EnergyCounter(), std::move(listener));
+    };
+    services.loadExtraTry = [] {
+        if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
+    };
     WireSettings(services);
     Hud->SetServices(std::move(services));
 }
