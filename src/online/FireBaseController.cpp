@@ -87,6 +87,15 @@ void FireBaseController::LoadServerTime() {
         FireBaseAuthController::ID(), _serverClock, [this] { _LoadServerTimeStatus = TaskStatus::Complete; }, fail);
 }
 
+void FireBaseController::Update(float) {
+    if (!_fireBaseCore) return;
+    FireBaseAuthController::RenewTokenIfDue();
+    const std::uint64_t generation = FireBaseAuthController::TokenGeneration();
+    if (generation == _appliedTokenGeneration) return;
+    _appliedTokenGeneration = generation;
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
+}
+
 // [SECTION] server clock
 
 double FireBaseController::GetSetverTimer() const {
