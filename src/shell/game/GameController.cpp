@@ -20,7 +20,6 @@
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
-#include "online/FireBaseAuthController.h"
 #include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
@@ -403,16 +402,10 @@ void GameController::WireSettings(ui::Hud::Services& services) {
     engine::Ref<ui::UIWindow> settingsWindow = window;
     engine::Ref<dialogs::WindowSettings> dialog = window->GetGameObject().GetComponent<dialogs::WindowSettings>();
     if (dialog.Get() != nullptr)
-        dialog->SetServices({.userId = [] { return online::FireBaseAuthController::ID(); },
+        dialog->SetServices({.userId = {},
                              .isSocialLoggedIn = {},
-                             .socialLogIn = [] {
-                                 if (online::FacebookController* social = online::FacebookController::Instance())
-                                     social->LogInFacebook();
-                             },
-                             .socialLogOut = [] {
-                                 if (online::FacebookController* social = online::FacebookController::Instance())
-                                     social->LogOut();
-                             },
+                             .socialLogIn = {},
+                             .socialLogOut = {},
                              .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
                              .enableFade = [this](bool on) { EnableFade(on); }});
     services.openSettings = [settingsWindow] {
