@@ -16,6 +16,7 @@
 #include <string>
 
 #include "EmbeddedCloud.h"
+#include "RemoteCloudClock.h"
 #include "HeadlessDriver.h"
 #include "cloud/client/ServerUrl.h"
 #include "engine/Application.h"
@@ -41,14 +42,19 @@ struct Options {
     std::string dataDir;
     std::string cloudUrl;
     std::string language;
+    std::string cloudAdminTokenFile;
 };
 
 constexpr const char* kUsage =
-    "usage: quizmap [--headless] [--driver] [--data-dir DIR] [--cloud URL] [--lang LOCALE]\n"
+    "usage: quizmap [--headless] [--driver] [--data-dir DIR] [--cloud URL [--cloud-admin-token-file FILE]]\n"
+    "               [--lang LOCALE]\n"
     "  --headless       run without a window\n"
     "  --driver         read JSON commands on stdin, answer on stdout (docs/driver.md)\n"
     "  --data-dir DIR   the game's data folder (save files, log, embedded cloud data)\n"
     "  --cloud URL      join the cloud service at URL (default: run one in this process)\n"
+    "  --cloud-admin-token-file FILE\n"
+    "                   with --cloud: the service credential of a service started with\n"
+    "                   --test-clock; each step then moves the service's clock too\n"
     "  --lang LOCALE    the device language as a locale, for example de_DE.UTF-8\n";
 
 std::optional<Options> Parse(int argc, char** argv, int& exitCode) {
@@ -61,6 +67,7 @@ std::optional<Options> Parse(int argc, char** argv, int& exitCode) {
         else if (arg == "--data-dir" && hasValue) options.dataDir = argv[++i];
         else if (arg == "--cloud" && hasValue) options.cloudUrl = argv[++i];
         else if (arg == "--lang" && hasValue) options.language = argv[++i];
+        else if (arg == "--cloud-admin-token-file" && hasValue) options.cloudAdminTokenFile = argv[++i];
         else {
             std::fputs(arg == "--help" ? kUsage : ("quizmap: unknown or incomplete option " + arg + "\n" + kUsage).c_str(),
                        arg == "--help" ? stdout : stderr);
@@ -121,9 +128,23 @@ int RunGame(const Options& options) {
     setup.clock = clock;
     setup.probe = &probe;
     setup.cloudUrl = url;
+    std::unique_ptr<app::RemoteCloudClock> remoteClock;
+    if (!embedded && !options.cloudAdminTokenFile.empty()) {
+        std::string tokenError;
+        const std::optional<std::string> token = app::RemoteCloudClock::ReadToken(options.cloudAdminTokenFile, tokenError);
+        if (!token) {
+            engine::Log::Error("quizmap: --cloud-admin-token-file: " + tokenError);
+            return 2;
+        }
+        remoteClock = std::make_unique<app::RemoteCloudClock>(parsed->Host(), parsed->Port(), *token);
+    }
     app::EmbeddedCloud* cloud = embedded.get();
-    setup.clockMoved = [cloud](std::int64_t ms) {
+    app::RemoteCloudClock* remote = remoteClock.get();
+    std::int64_t lastMs = engine::Clock::UtcNowMilliseconds();
+    setup.clockMoved = [cloud, remote, &lastMs](std::int64_t ms) {
         if (cloud != nullptr) cloud->SyncClock(ms);
+        if (remote != nullptr) remote->Advance(ms - lastMs);
+        lastMs = ms;
     };
     app::HeadlessDriver driver(setup);
     if (options.driver) {

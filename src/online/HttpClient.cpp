@@ -45,6 +45,7 @@ struct HttpClient::Exchange : std::enable_shared_from_this<HttpClient::Exchange>
         outgoing.set(http::field::host, request.host + ":" + request.port);
         outgoing.set(http::field::user_agent, "quizmap");
         if (!request.contentType.empty()) outgoing.set(http::field::content_type, request.contentType);
+        for (const auto& [field, value] : request.headers) outgoing.set(field, value);
         outgoing.body() = request.body;
         outgoing.prepare_payload();
         http::async_write(stream, outgoing, [self = shared_from_this()](beast::error_code ec, std::size_t) {

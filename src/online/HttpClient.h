@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace boost::asio {
 class io_context;
@@ -32,6 +34,8 @@ struct HttpRequest {
     std::string target = "/";
     std::string contentType;     // for a body
     std::string body;
+    // Extra header fields, for example {"Authorization", "Bearer …"}.
+    std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds timeout{std::chrono::seconds(10)};
 };
 

@@ -68,11 +68,12 @@ CloudProcess::CloudProcess() : _logFile(_data.Path() + "/server.log") {}
 
 CloudProcess::~CloudProcess() { Stop(); }
 
-bool CloudProcess::Start(std::string* error) {
+bool CloudProcess::Start(std::string* error, const std::vector<std::string>& extra) {
     const std::string binary = std::string(QUIZMAP_BINARY_DIR) + "/app/quizmap-cloud";
     if (!std::filesystem::exists(binary)) return (*error = binary + " is not built", false);
     std::vector<std::string> args = {binary, "--listen", "127.0.0.1:" + std::to_string(_port), "--data-dir",
                                      _data.Path() + "/cloud", "--journal-fsync", "false"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv = Argv(args);
     const std::size_t logStart = ReadFile(_logFile).size();
     posix_spawn_file_actions_t actions;

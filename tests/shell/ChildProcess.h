@@ -37,9 +37,13 @@ class CloudProcess {
 public:
     CloudProcess();
     ~CloudProcess();
-    bool Start(std::string* error);
+    // Starts the service; `extra` options follow the fixed ones.
+    bool Start(std::string* error, const std::vector<std::string>& extra = {});
     void Stop();
     [[nodiscard]] std::string Url() const;
+    [[nodiscard]] int Port() const { return _port; }
+    // The service credential file the service wrote into its data folder.
+    [[nodiscard]] std::string AdminTokenFile() const { return _data.Path() + "/cloud/admin-token"; }
     [[nodiscard]] std::string Log() const;
 
 private:

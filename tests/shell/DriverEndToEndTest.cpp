@@ -7,6 +7,11 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "online/HttpClient.h"
+
+#include <chrono>
+#include <fstream>
+#include <future>
 
 namespace shelltest {
 namespace {
@@ -162,6 +167,46 @@ TEST_F(DriverEndToEnd, AloneTheGameRunsItsOwnServiceAndASecondGameJoinsIt) {
     EXPECT_NE(joinerId, aloneId) << "two devices, two players";
     joiner.Quit();
     alone.Quit();
+}
+
+// The service's virtual clock, read through its admin endpoint; -1 when it
+// does not answer.
+long long ServiceClockMs(const CloudProcess& service) {
+    std::ifstream in(service.AdminTokenFile());
+    std::string token;
+    std::getline(in, token);
+    online::HttpRequest request;
+    request.port = std::to_string(service.Port());
+    request.target = "/.admin/clock";
+    request.headers.emplace_back("Authorization", "Bearer " + token);
+    online::HttpClient http;
+    auto answer = std::make_shared<std::promise<online::HttpResponse>>();
+    auto future = answer->get_future();
+    http.Send(request, [answer](online::HttpResponse r) { answer->set_value(std::move(r)); });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return -1;
+    const online::HttpResponse response = future.get();
+    if (response.status != 200) return -1;
+    return json::parse(response.body, nullptr, false).value("now", -1LL);
+}
+
+TEST(DriverRemoteClock, StepsMoveAServiceOnItsTestClockByTheSameAmount) {
+    CloudProcess service;
+    std::string error;
+    ASSERT_TRUE(service.Start(&error, {"--test-clock"})) << error;
+    const long long before = ServiceClockMs(service);
+    ASSERT_GE(before, 0) << service.Log();
+
+    TempFolder data;
+    GameProcess game;
+    ASSERT_TRUE(game.Start({"--data-dir", data.Path(), "--cloud", service.Url(), "--cloud-admin-token-file",
+                            service.AdminTokenFile()},
+                           &error))
+        << error;
+    ASSERT_TRUE(game.Send({{"cmd", "step"}, {"seconds", 10}})["ok"].get<bool>());
+    const long long after = ServiceClockMs(service);
+    EXPECT_GE(after - before, 9900) << "the service clock must follow the game's steps";
+    EXPECT_LE(after - before, 10500);
+    game.Quit();
 }
 
 TEST_F(DriverEndToEnd, BadCommandsAnswerErrorsAndTheDriverGoesOn) {
