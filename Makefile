@@ -52,7 +52,8 @@ test-asan: deps
 test: test-fast test-asan
 
 play: build
-	$(BUILD)/app/quizmap $(PLAY_ARGS)
+	@echo "quizmap: no window front end yet; running the headless start-up (see docs/driver.md)"
+	$(BUILD)/app/quizmap --headless $(PLAY_ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done

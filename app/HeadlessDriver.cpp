@@ -1,0 +1,315 @@
+// HeadlessDriver: the JSON-lines command loop of the headless game.
+#include "HeadlessDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "dialogs/UpdateAdapter.h"
+#include "engine/Application.h"
+#include "engine/Button.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ManualWallClock.h"
+#include "engine/MainThreadDispatcher.h"
+#include "engine/TextLabel.h"
+#include "online/FireBaseAuthController.h"
+#include "online/FireBaseController.h"
+#include "persistence/SaveController.h"
+#include "platform/AnalyticsSink.h"
+#include "shell/game/CloudReachabilityProbe.h"
+#include "shell/game/GameController.h"
+#include "ui/UIWidget.h"
+#include "ui/UIWindow.h"
+#include "ui/WindowController.h"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+using core::TaskStatus;
+
+constexpr std::size_t kMaxLogLines = 20000;
+constexpr std::chrono::milliseconds kDrainCap{25};
+constexpr std::chrono::milliseconds kDrainCapAfterMiss{1};
+constexpr double kMaxStepSeconds = 7.0 * 24.0 * 3600.0;
+
+json Fail(const std::string& error) { return json{{"ok", false}, {"error", error}}; }
+
+const char* LevelName(engine::LogLevel level) {
+    switch (level) {
+    case engine::LogLevel::Warning: return "warning";
+    case engine::LogLevel::Error: return "error";
+    default: return "log";
+    }
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" -> milliseconds since 1970 (UTC).
+std::optional<std::int64_t> ParseUtc(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, used = 0;
+    if (text.size() != 20 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 || used != 20)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(mo)),
+                                           std::chrono::day(static_cast<unsigned>(d))};
+    if (!date.ok() || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+    const auto when = std::chrono::sys_days(date) + std::chrono::hours(h) + std::chrono::minutes(mi) +
+                      std::chrono::seconds(s);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+}
+
+bool IsLive(const engine::Button& button) { return button.IsActiveAndEnabled() && button.Interactable(); }
+
+// The window a driver id names: "LoadingScreen", "Transition" or a
+// registry id of a window already created (never creates one).
+ui::UIWindow* FindWindow(const std::string& id) {
+    shell::GameController* game = shell::GameController::Instance();
+    if (game == nullptr) return nullptr;
+    if (id == "LoadingScreen")
+        return game->_LoadingWindow.Get() != nullptr ? game->_LoadingWindow->GetGameObject().GetComponent<ui::UIWindow>()
+                                                     : nullptr;
+    if (id == "Transition") return game->transition.Get();
+    ui::WindowController* windows = ui::WindowController::Instance();
+    if (windows == nullptr) return nullptr;
+    for (const std::string& created : windows->CreatedWindowIds())
+        if (created == id) return windows->GetWindow(id);
+    return nullptr;
+}
+
+json DescribeWindow(ui::UIWindow& window) {
+    json texts = json::object();
+    for (const auto& title : window.GetTittles())
+        if (!title.ID.empty() && title.Text.Get() != nullptr) texts[title.ID] = title.Text->text;
+    json widgets = json::object();
+    json buttons = json::object();
+    for (const auto& ref : window.GetWidgets()) {
+        ui::UIWidget* widget = ref.Get();
+        if (widget == nullptr || widget->GetID().empty()) continue;
+        widgets[widget->GetID()] = widget->GetCurrentState();
+        if (const auto* button = widget->GetGameObject().GetComponent<engine::Button>())
+            buttons[widget->GetID()] = IsLive(*button);
+    }
+    return json{{"ok", true},
+                {"exists", true},
+                {"open", window.IsActivateWindow()},
+                {"state", window.GetCurrentState()},
+                {"texts", texts},
+                {"widgets", widgets},
+                {"buttons", buttons}};
+}
+
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(Setup setup)
+    : _setup(std::move(setup)), _logSubscription([this](engine::LogLevel level, std::string_view text) {
+          std::lock_guard lock(_logMutex);
+          if (_log.size() < kMaxLogLines) _log.push_back({level, std::string(text)});
+      }) {}
+
+HeadlessDriver::~HeadlessDriver() = default;
+
+void HeadlessDriver::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!_quit && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Execute(line).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+        out.flush();
+    }
+}
+
+json HeadlessDriver::Execute(const std::string& line) {
+    const json command = json::parse(line, nullptr, false);
+    if (command.is_discarded() || !command.is_object()) return Fail("malformed command line: not a JSON object");
+    if (!command.contains("cmd") || !command["cmd"].is_string()) return Fail("malformed command: no \"cmd\" text");
+    try {
+        return Dispatch(command);
+    } catch (const std::exception& e) {
+        return Fail(command["cmd"].get<std::string>() + ": " + e.what());
+    }
+}
+
+json HeadlessDriver::Dispatch(const json& command) {
+    const std::string cmd = command["cmd"].get<std::string>();
+    if (cmd == "step") return Step(command);
+    if (cmd == "click") return Click(command);
+    if (cmd == "back") {
+        _setup.engine->GetInput().PressBackKey();
+        return json{{"ok", true}};
+    }
+    if (cmd == "pause") {
+        _setup.engine->Pause();
+        return json{{"ok", true}};
+    }
+    if (cmd == "resume") {
+        _setup.engine->Resume();
+        return json{{"ok", true}};
+    }
+    if (cmd == "network") return Network(command);
+    if (cmd == "clock") return Clock(command);
+    if (cmd == "window") return Window(command);
+    if (cmd == "windows") return Windows();
+    if (cmd == "save") return Save();
+    if (cmd == "analytics") return Analytics();
+    if (cmd == "log") return Log();
+    if (cmd == "quit") {
+        _quit = true;
+        return json{{"ok", true}};
+    }
+    return Fail("unknown command '" + cmd + "'");
+}
+
+// ---- Time ----------------------------------------------------------------------
+
+bool HeadlessDriver::NetworkWorkPending() {
+    if (online::FireBaseAuthController::GetStatus() == TaskStatus::Start) return true;
+    if (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start) return true;
+    online::FireBaseController* cloud = online::FireBaseController::Instance();
+    if (cloud == nullptr) return false;
+    return cloud->GetFireBaseStatus() == TaskStatus::Start || cloud->GetInitUserDataStatus() == TaskStatus::Start ||
+           cloud->GetServerTimeStatus() == TaskStatus::Start;
+}
+
+void HeadlessDriver::DrainNetwork() {
+    if (!NetworkWorkPending() || engine::MainThreadDispatcher::PendingCount() > 0) return;
+    // A service that did not answer within the cap last time (stopped,
+    // unreachable) gets a much shorter wait until it answers again, so
+    // long steps stay fast.
+    const auto cap = _lastDrainMissed ? kDrainCapAfterMiss : kDrainCap;
+    const auto deadline = std::chrono::steady_clock::now() + cap;
+    while (engine::MainThreadDispatcher::PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    _lastDrainMissed = engine::MainThreadDispatcher::PendingCount() == 0;
+}
+
+void HeadlessDriver::Frame() {
+    DrainNetwork();
+    _setup.engine->Step(kFrameSeconds);
+    if (_setup.clockMoved) _setup.clockMoved(engine::Clock::UtcNowMilliseconds());
+}
+
+json HeadlessDriver::Step(const json& command) {
+    if (!command.contains("seconds") || !command["seconds"].is_number())
+        return Fail("step: \"seconds\" must be a number");
+    const double seconds = command["seconds"].get<double>();
+    if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kMaxStepSeconds)
+        return Fail("step: \"seconds\" must be between 0 and 604800");
+    const auto frames = static_cast<long long>(std::llround(seconds / kFrameSeconds));
+    for (long long i = 0; i < frames && !_setup.engine->IsQuitting(); ++i) Frame();
+    return json{{"ok", true}, {"frames", frames}, {"time", _setup.engine->Time()}};
+}
+
+json HeadlessDriver::Clock(const json& command) {
+    if (!command.contains("utc") || !command["utc"].is_string()) return Fail("clock: \"utc\" must be a text");
+    const std::string text = command["utc"].get<std::string>();
+    const std::optional<std::int64_t> parsed = ParseUtc(text);
+    if (!parsed) return Fail("clock: '" + text + "' is not of the form 2026-10-21T10:00:00Z");
+    const std::int64_t ms = *parsed;
+    _setup.clock->Set(ms);
+    if (_setup.clockMoved) _setup.clockMoved(ms);
+    return json{{"ok", true}, {"utcMilliseconds", ms}};
+}
+
+json HeadlessDriver::Network(const json& command) {
+    if (!command.contains("reachable") || !command["reachable"].is_boolean())
+        return Fail("network: \"reachable\" must be true or false");
+    if (_setup.probe == nullptr) return Fail("network: no reachability probe");
+    _setup.probe->SetForced(command["reachable"].get<bool>());
+    return json{{"ok", true}};
+}
+
+// ---- Screens ----------------------------------------------------------------------
+
+json HeadlessDriver::Click(const json& command) {
+    if (!command.contains("id") || !command["id"].is_string()) return Fail("click: \"id\" must be a text");
+    const std::string id = command["id"].get<std::string>();
+    ui::UIWindow* scope = nullptr;
+    if (command.contains("window")) {
+        if (!command["window"].is_string()) return Fail("click: \"window\" must be a text");
+        scope = FindWindow(command["window"].get<std::string>());
+        if (scope == nullptr) return Fail("click: no window '" + command["window"].get<std::string>() + "'");
+    }
+    std::vector<engine::Button*> matches;
+    for (ui::UIWidget* widget : _setup.engine->FindObjectsOfType<ui::UIWidget>(true)) {
+        if (widget->GetID() != id) continue;
+        if (scope != nullptr && widget->GetGameObject().GetComponentInParent<ui::UIWindow>() != scope) continue;
+        auto* button = widget->GetGameObject().GetComponent<engine::Button>();
+        if (button != nullptr && IsLive(*button)) matches.push_back(button);
+    }
+    if (matches.empty()) return Fail("click: no active button '" + id + "'");
+    if (matches.size() > 1)
+        return Fail("click: button '" + id + "' is ambiguous (" + std::to_string(matches.size()) +
+                    " active); name its window");
+    matches.front()->Click();
+    return json{{"ok", true}};
+}
+
+json HeadlessDriver::Window(const json& command) {
+    if (!command.contains("id") || !command["id"].is_string()) return Fail("window: \"id\" must be a text");
+    ui::UIWindow* window = FindWindow(command["id"].get<std::string>());
+    if (window == nullptr)
+        return json{{"ok", true},        {"exists", false},          {"open", false}, {"state", ""},
+                    {"texts", json::object()}, {"widgets", json::object()}, {"buttons", json::object()}};
+    return DescribeWindow(*window);
+}
+
+json HeadlessDriver::Windows() {
+    json list = json::array();
+    if (ui::UIWindow* loading = FindWindow("LoadingScreen"))
+        list.push_back({{"id", "LoadingScreen"}, {"open", loading->IsActivateWindow()}, {"state", loading->GetCurrentState()}});
+    if (ui::WindowController* windows = ui::WindowController::Instance())
+        for (const std::string& id : windows->CreatedWindowIds()) {
+            ui::UIWindow* window = windows->GetWindow(id);
+            list.push_back({{"id", id}, {"open", window->IsActivateWindow()}, {"state", window->GetCurrentState()}});
+        }
+    shell::GameController* game = shell::GameController::Instance();
+    return json{{"ok", true},
+                {"windows", list},
+                {"startupComplete", game != nullptr && game->IsStartupComplete()},
+                {"map", game != nullptr && game->IsMap()},
+                {"backgroundRequests", engine::Application::BackgroundRequestCount()}};
+}
+
+json HeadlessDriver::Save() {
+    using persistence::SaveController;
+    json record = nullptr;
+    std::ifstream file(SaveController::GetBackupPath(), std::ios::binary);
+    if (file) {
+        std::stringstream text;
+        text << file.rdbuf();
+        record = json::parse(text.str(), nullptr, false);
+        if (record.is_discarded()) record = nullptr;
+    }
+    return json{{"ok", true},
+                {"loaded", SaveController::IsLoad()},
+                {"userId", online::FireBaseAuthController::ID()},
+                {"record", record},
+                {"counters",
+                 {{"coins", SaveController::GetCoins()},
+                  {"stars", SaveController::GetStars()},
+                  {"keys", SaveController::GetKey()},
+                  {"energy", SaveController::GetEnergy()},
+                  {"fiftyFifty", SaveController::GetFiftyFifty()},
+                  {"immunity", SaveController::GetImunity()}}}};
+}
+
+json HeadlessDriver::Analytics() {
+    json events = json::array();
+    for (const platform::AnalyticsEvent& e : platform::AnalyticsSink::Events())
+        events.push_back({{"service", e.service}, {"kind", e.kind}, {"name", e.name}, {"params", e.params}});
+    return json{{"ok", true}, {"events", events}};
+}
+
+json HeadlessDriver::Log() {
+    json lines = json::array();
+    std::lock_guard lock(_logMutex);
+    for (const LogLine& line : _log) lines.push_back({{"level", LevelName(line.level)}, {"text", line.text}});
+    return json{{"ok", true}, {"lines", lines}};
+}
+
+}  // namespace app

@@ -1,0 +1,91 @@
+// HeadlessDriver: runs the game without a window and takes its commands as
+// JSON lines (docs/driver.md): one command per line on the input, one JSON
+// object per line on the output, every answer with "ok".
+//
+// It owns nothing of the game: main builds the engine, the game controller
+// and (optionally) the embedded cloud, and hands them over. Game time only
+// moves with "step" commands, in frames of 1/60 s; the local clock moves
+// with it, and so does the cloud's test clock (through the clock hook).
+// Before each frame, work of the network that is under way (a start-up
+// request in Start) is given a little real time to arrive, so that a step
+// of many seconds does not time out a request the service answers in
+// milliseconds.
+//
+// Failed and malformed commands answer {"ok":false,"error":TEXT} and the
+// driver goes on. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+
+namespace engine {
+class Engine;
+class ManualWallClock;
+}  // namespace engine
+
+namespace shell {
+class CloudReachabilityProbe;
+}
+
+namespace app {
+
+class HeadlessDriver {
+public:
+    struct Setup {
+        engine::Engine* engine = nullptr;
+        std::shared_ptr<engine::ManualWallClock> clock;
+        shell::CloudReachabilityProbe* probe = nullptr;
+        // Called after every frame and clock change with the local UTC
+        // milliseconds (the cloud's test clock follows).
+        std::function<void(std::int64_t)> clockMoved;
+    };
+
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    explicit HeadlessDriver(Setup setup);
+    ~HeadlessDriver();
+
+    // Reads commands until "quit" or the end of the input.
+    void Run(std::istream& in, std::ostream& out);
+    // One command line -> its answer.
+    nlohmann::json Execute(const std::string& line);
+    [[nodiscard]] bool QuitRequested() const { return _quit; }
+
+private:
+    nlohmann::json Dispatch(const nlohmann::json& command);
+    nlohmann::json Step(const nlohmann::json& command);
+    nlohmann::json Click(const nlohmann::json& command);
+    nlohmann::json Window(const nlohmann::json& command);
+    nlohmann::json Windows();
+    nlohmann::json Save();
+    nlohmann::json Analytics();
+    nlohmann::json Log();
+    nlohmann::json Clock(const nlohmann::json& command);
+    nlohmann::json Network(const nlohmann::json& command);
+    void Frame();
+    void DrainNetwork();
+    [[nodiscard]] static bool NetworkWorkPending();
+
+    struct LogLine {
+        engine::LogLevel level;
+        std::string text;
+    };
+
+    Setup _setup;
+    bool _quit = false;
+    bool _lastDrainMissed = false;
+    std::mutex _logMutex;
+    std::vector<LogLine> _log;
+    engine::LogSubscription _logSubscription;
+};
+
+}  // namespace app

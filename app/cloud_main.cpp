@@ -1,0 +1,191 @@
+// quizmap-cloud: the realtime database service, and its admin command.
+//
+//   quizmap-cloud [SETTINGS]             run the server until SIGTERM/SIGINT
+//   quizmap-cloud admin get|set|update|remove PATH [JSON]
+//
+// The server itself is CloudServer (src/cloud/server); this file parses the
+// command line, waits for a stop signal, and implements the admin command as
+// a small WebSocket client that authenticates with the service credential
+// read from the data folder (or --admin-token-file) and sends one request.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cloud/common/FrameAssembler.h"
+#include "cloud/common/Path.h"
+#include "cloud/server/CloudServer.h"
+#include "cloud/server/SecretFile.h"
+#include "cloud/server/ServerSettings.h"
+
+namespace {
+
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using nlohmann::json;
+
+struct AdminArgs {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 9000;
+    std::string dataDir = "cloud-data";
+    std::string tokenFile;
+    std::string command;
+    std::string path;
+    std::string value;
+};
+
+int usage(const std::string& why) {
+    std::cerr << "quizmap-cloud: " << why << "\n\n" << cloud::ServerSettings::helpText();
+    return 2;
+}
+
+bool parseAdminArgs(const std::vector<std::string>& args, AdminArgs& out, std::string& error) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--server" && hasValue) {
+            if (!cloud::parseHostPort(args[++i], out.host, out.port)) return (error = "bad --server", false);
+        } else if (a == "--data-dir" && hasValue) {
+            out.dataDir = args[++i];
+        } else if (a == "--admin-token-file" && hasValue) {
+            out.tokenFile = args[++i];
+        } else if (a.rfind("--", 0) == 0) {
+            error = "unknown admin flag " + a;
+            return false;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < 2) return (error = "admin needs a command and a path", false);
+    out.command = positional[0];
+    out.path = positional[1];
+    const bool needsValue = out.command == "set" || out.command == "update";
+    if (needsValue != (positional.size() == 3) || positional.size() > 3) {
+        error = "admin " + out.command + (needsValue ? " needs PATH JSON" : " needs PATH only");
+        return false;
+    }
+    if (needsValue) out.value = positional[2];
+    if (out.command != "get" && out.command != "set" && out.command != "update" && out.command != "remove") {
+        error = "unknown admin command " + out.command;
+        return false;
+    }
+    return true;
+}
+
+// Reads messages until the reply to request `r`; returns its body.
+json awaitReply(websocket::stream<boost::asio::ip::tcp::socket>& ws, std::int64_t r) {
+    cloud::FrameAssembler frames(64u << 20);
+    for (;;) {
+        beast::flat_buffer buffer;
+        ws.read(buffer);
+        std::string message;
+        if (frames.feed(beast::buffers_to_string(buffer.data()), message, nullptr) !=
+            cloud::FrameAssembler::Result::Message) {
+            continue;
+        }
+        const json m = json::parse(message, nullptr, false);
+        if (m.is_object() && m.value("t", "") == "d" && m["d"].is_object() && m["d"].value("r", -1) == r) {
+            return m["d"].value("b", json::object());
+        }
+    }
+}
+
+json adminRequest(const AdminArgs& args, const cloud::Path& path, json& value) {
+    if (args.command == "get") return {{"a", "g"}, {"b", {{"p", path.toString()}, {"q", json::object()}}}};
+    if (args.command == "remove") return {{"a", "p"}, {"b", {{"p", path.toString()}, {"d", nullptr}}}};
+    if (args.command == "set") return {{"a", "p"}, {"b", {{"p", path.toString()}, {"d", value}}}};
+    if (!value.is_object()) throw std::runtime_error("update needs a JSON object");
+    return {{"a", "m"}, {"b", {{"p", path.toString()}, {"d", value}}}};
+}
+
+int runAdmin(const std::vector<std::string>& argv) {
+    AdminArgs args;
+    std::string error;
+    if (!parseAdminArgs(argv, args, error)) return usage(error);
+    const auto path = cloud::Path::parse(args.path, cloud::TreeLimits{}, &error);
+    if (!path) return usage("bad path: " + error);
+    json value;
+    if (!args.value.empty()) {
+        value = json::parse(args.value, nullptr, false);
+        if (value.is_discarded()) return usage("the value is not valid JSON");
+    }
+    std::string token;
+    const std::string tokenFile = args.tokenFile.empty() ? args.dataDir + "/admin-token" : args.tokenFile;
+    if (!cloud::SecretFile::load(tokenFile, token, error)) {
+        std::cerr << "quizmap-cloud admin: " << error << "\n";
+        return 1;
+    }
+    try {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::resolver resolver(io);
+        websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+        boost::asio::connect(ws.next_layer(), resolver.resolve(args.host, std::to_string(args.port)));
+        ws.handshake(args.host + ":" + std::to_string(args.port), "/.ws?v=5&ns=admin");
+        ws.text(true);
+        ws.write(boost::asio::buffer(json{{"t", "d"}, {"d", {{"r", 1}, {"a", "gauth"}, {"b", {{"cred", token}}}}}}.dump()));
+        if (const json auth = awaitReply(ws, 1); auth.value("s", "") != "ok") {
+            std::cerr << "quizmap-cloud admin: the server refused the service credential\n";
+            return 1;
+        }
+        json request = adminRequest(args, *path, value);
+        request["r"] = 2;
+        ws.write(boost::asio::buffer(json{{"t", "d"}, {"d", request}}.dump()));
+        const json reply = awaitReply(ws, 2);
+        beast::error_code ignored;
+        ws.close(websocket::close_code::normal, ignored);
+        if (reply.value("s", "") != "ok") {
+            std::cerr << "quizmap-cloud admin: " << reply.value("s", "error") << ": " << reply.value("d", json()).dump()
+                      << "\n";
+            return 1;
+        }
+        std::cout << (args.command == "get" ? reply.value("d", json()).dump() : std::string("ok")) << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "quizmap-cloud admin: " << args.host << ":" << args.port << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int runServer(const std::vector<std::string>& argv) {
+    cloud::ServerSettings settings;
+    bool help = false;
+    if (auto error = settings.parse(argv, &help)) return usage(*error);
+    if (help) {
+        std::cout << cloud::ServerSettings::helpText();
+        return 0;
+    }
+    // Stop signals are taken by sigwait below, on this thread only.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    cloud::CloudServer server(settings);
+    std::string error;
+    if (!server.start(error)) {
+        std::cerr << "quizmap-cloud: " << error << "\n";
+        return 1;
+    }
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "admin") return runAdmin(std::vector<std::string>(args.begin() + 1, args.end()));
+    return runServer(args);
+}

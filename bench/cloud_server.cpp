@@ -1,0 +1,275 @@
+// Load figures of quizmap-cloud, measured against the real executable:
+//   BM_WritesOneConnection  acknowledged writes per second through one
+//                           connection (64 pipelined), journal fsync on/off
+//   BM_FanOut/N             latency from a write's send to its push at each
+//                           of N listening connections (p50/p99 counters, µs)
+//   BM_IdleConnectionMemory server resident memory per idle connection
+// The server runs as its own process (so its memory is its own) on a free
+// loopback port with a fresh data folder; clients are Beast WebSockets.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// quizmap-cloud as a child process.
+class ServerProcess {
+public:
+    explicit ServerProcess(bool fsync) {
+        dir = std::filesystem::temp_directory_path() / ("quizmap-bench-" + std::to_string(std::random_device{}()));
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            const std::string d = dir.string();
+            const char* fsyncArg = fsync ? "true" : "false";
+            ::execl(QUIZMAP_CLOUD_BIN, QUIZMAP_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data-dir", d.c_str(),
+                    "--journal-fsync", fsyncArg, "--max-connections", "5000", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string text;
+        char buf[512];
+        while (port == 0) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+            const auto at = text.find(" port=");
+            if (text.find("event=listening") != std::string::npos && at != std::string::npos) {
+                port = static_cast<std::uint16_t>(std::stoi(text.substr(at + 6)));
+            }
+        }
+        // The server logs every connection: keep its pipe drained, or it stalls.
+        logFd = fds[0];
+        _drain = std::thread([fd = logFd] {
+            char sink[4096];
+            while (::read(fd, sink, sizeof sink) > 0) {
+            }
+        });
+        std::ifstream(dir / "dev-token") >> token;
+    }
+    ~ServerProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (_drain.joinable()) _drain.join();
+        if (logFd >= 0) ::close(logFd);
+        std::filesystem::remove_all(dir);
+    }
+    long rssKb() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        long value = 0;
+        while (status >> key) {
+            if (key == "VmRSS:") {
+                status >> value;
+                return value;
+            }
+        }
+        return 0;
+    }
+
+    std::filesystem::path dir;
+    pid_t pid = -1;
+    int logFd = -1;
+    std::uint16_t port = 0;
+    std::string token;
+
+private:
+    std::thread _drain;
+};
+
+std::string request(std::int64_t r, const char* action, const json& body) {
+    return json{{"t", "d"}, {"d", {{"r", r}, {"a", action}, {"b", body}}}}.dump();
+}
+
+// A blocking client for the writer side.
+struct SyncClient {
+    boost::asio::io_context io;
+    websocket::stream<boost::asio::ip::tcp::socket> ws{io};
+    explicit SyncClient(const ServerProcess& server) {
+        ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), server.port});
+        ws.next_layer().set_option(boost::asio::ip::tcp::no_delay(true));
+        ws.handshake("127.0.0.1", "/.ws?v=5&ns=bench");
+        ws.text(true);
+        read();  // hello
+        send(request(1, "gauth", {{"cred", server.token}}));
+        read();
+    }
+    void send(const std::string& text) { ws.write(boost::asio::buffer(text)); }
+    std::string read() {
+        beast::flat_buffer buffer;
+        ws.read(buffer);
+        return beast::buffers_to_string(buffer.data());
+    }
+};
+
+void BM_WritesOneConnection(benchmark::State& state) {
+    ServerProcess server(state.range(0) != 0);
+    SyncClient client(server);
+    constexpr int window = 64;
+    std::int64_t r = 10;
+    for (auto _ : state) {
+        for (int i = 0; i < window; ++i) {
+            client.send(request(r + i, "p", {{"p", "/bench/w/" + std::to_string((r + i) % 1000)}, {"d", {{"n", r + i}}}}));
+        }
+        for (int i = 0; i < window; ++i) client.read();
+        r += window;
+    }
+    state.SetItemsProcessed(state.iterations() * window);
+    state.SetLabel(state.range(0) ? "fsync" : "no fsync");
+}
+BENCHMARK(BM_WritesOneConnection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Listening connections on client io threads; each records when the push of
+// write number `seq` arrives.
+class Listeners {
+public:
+    Listeners(const ServerProcess& server, int count) : _guard(boost::asio::make_work_guard(_io)) {
+        for (int i = 0; i < 4; ++i) _threads.emplace_back([this] { _io.run(); });
+        for (int i = 0; i < count; ++i) {
+            auto ws = std::make_shared<websocket::stream<boost::asio::ip::tcp::socket>>(boost::asio::make_strand(_io));
+            ws->next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), server.port});
+            ws->handshake("127.0.0.1", "/.ws?v=5&ns=bench");
+            ws->text(true);
+            beast::flat_buffer b;
+            ws->read(b);  // hello
+            ws->write(boost::asio::buffer(request(1, "gauth", {{"cred", server.token}})));
+            ws->write(boost::asio::buffer(request(2, "q", {{"p", "/fan"}, {"h", ""}})));
+            // auth reply, listen data, listen ok
+            for (int k = 0; k < 3; ++k) {
+                beast::flat_buffer m;
+                ws->read(m);
+            }
+            _sockets.push_back(ws);
+            readNext(ws, std::make_shared<beast::flat_buffer>());
+        }
+    }
+    ~Listeners() {
+        for (auto& ws : _sockets) {
+            boost::asio::post(ws->get_executor(), [ws] {
+                beast::error_code ec;
+                ws->next_layer().close(ec);
+            });
+        }
+        _guard.reset();
+        _io.stop();
+        for (auto& t : _threads) t.join();
+    }
+
+    void expect(std::int64_t seq, Clock::time_point sent) {
+        std::lock_guard lock(_mutex);
+        _seq = seq;
+        _sent = sent;
+        _arrived = 0;
+    }
+    // Waits for every listener's push of the expected write; adds latencies.
+    void wait(std::vector<double>& latenciesUs) {
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [this] { return _arrived == _sockets.size(); });
+        latenciesUs.insert(latenciesUs.end(), _latencies.begin(), _latencies.end());
+        _latencies.clear();
+    }
+
+private:
+    using Socket = websocket::stream<boost::asio::ip::tcp::socket>;
+    void readNext(const std::shared_ptr<Socket>& ws, const std::shared_ptr<beast::flat_buffer>& buffer) {
+        ws->async_read(*buffer, [this, ws, buffer](beast::error_code ec, std::size_t) {
+            if (ec) return;
+            const auto now = Clock::now();
+            const auto message = json::parse(beast::buffers_to_string(buffer->data()), nullptr, false);
+            buffer->consume(buffer->size());
+            if (!message.is_discarded() && message["d"].value("a", "") == "d") {
+                const auto seq = message["d"]["b"]["d"].get<std::int64_t>();
+                std::lock_guard lock(_mutex);
+                if (seq == _seq) {
+                    _latencies.push_back(std::chrono::duration<double, std::micro>(now - _sent).count());
+                    if (++_arrived == _sockets.size()) _done.notify_one();
+                }
+            }
+            readNext(ws, buffer);
+        });
+    }
+
+    boost::asio::io_context _io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> _guard;
+    std::vector<std::thread> _threads;
+    std::vector<std::shared_ptr<Socket>> _sockets;
+    std::mutex _mutex;
+    std::condition_variable _done;
+    std::int64_t _seq = -1;
+    Clock::time_point _sent;
+    std::size_t _arrived = 0;
+    std::vector<double> _latencies;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void BM_FanOut(benchmark::State& state) {
+    ServerProcess server(true);
+    Listeners listeners(server, static_cast<int>(state.range(0)));
+    SyncClient writer(server);
+    std::vector<double> latencies;
+    std::int64_t seq = 100;
+    for (auto _ : state) {
+        ++seq;
+        const auto sent = Clock::now();
+        listeners.expect(seq, sent);
+        writer.send(request(seq, "p", {{"p", "/fan"}, {"d", seq}}));
+        listeners.wait(latencies);
+        writer.read();  // the ack
+    }
+    state.counters["p50_us"] = percentile(latencies, 0.50);
+    state.counters["p99_us"] = percentile(latencies, 0.99);
+}
+BENCHMARK(BM_FanOut)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleConnectionMemory(benchmark::State& state) {
+    ServerProcess server(true);
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long before = server.rssKb();
+        std::vector<std::unique_ptr<SyncClient>> clients;
+        for (int i = 0; i < count; ++i) clients.push_back(std::make_unique<SyncClient>(server));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long after = server.rssKb();
+        state.counters["bytes_per_connection"] = static_cast<double>(after - before) * 1024.0 / count;
+    }
+}
+BENCHMARK(BM_IdleConnectionMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

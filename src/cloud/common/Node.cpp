@@ -1,0 +1,185 @@
+// Normalised JSON tree values (see Node.h).
+#include "cloud/common/Node.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace cloud {
+namespace {
+
+using nlohmann::json;
+
+struct Converter {
+    const TreeLimits& limits;
+    std::string* error;
+
+    bool fail(std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    }
+
+    // Converts `in` into `out`; depth is the depth of the location of `in`.
+    bool convert(const json& in, std::size_t depth, Node& out) {
+        switch (in.type()) {
+            case json::value_t::null: out = Node(); return true;
+            case json::value_t::boolean: out = Node::boolean(in.get<bool>()); return true;
+            case json::value_t::number_integer: out = Node::number(static_cast<double>(in.get<std::int64_t>())); return true;
+            case json::value_t::number_unsigned: out = Node::number(static_cast<double>(in.get<std::uint64_t>())); return true;
+            case json::value_t::number_float: return convertDouble(in.get<double>(), out);
+            case json::value_t::string: out = Node::string(in.get<std::string>()); return true;
+            case json::value_t::array: return convertArray(in, depth, out);
+            case json::value_t::object: return convertObject(in, depth, out);
+            default: return fail("unsupported JSON value");
+        }
+    }
+
+    bool convertDouble(double value, Node& out) {
+        if (!std::isfinite(value)) return fail("number is not finite");
+        out = Node::number(value);
+        return true;
+    }
+
+    bool convertArray(const json& in, std::size_t depth, Node& out) {
+        if (in.empty()) {
+            out = Node();
+            return true;
+        }
+        if (depth + 1 > limits.maxDepth) return fail("value deeper than " + std::to_string(limits.maxDepth));
+        Node result;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            Node child;
+            if (!convert(in[i], depth + 1, child)) return false;
+            result.set(Path({std::to_string(i)}), std::move(child));
+        }
+        out = std::move(result);
+        return true;
+    }
+
+    bool convertObject(const json& in, std::size_t depth, Node& out) {
+        if (in.contains(".sv")) return fail("unresolved server value");
+        if (auto it = in.find(".value"); it != in.end()) {
+            // Counted as a level so that nested wrappers cannot recurse unbounded.
+            if (depth + 1 > limits.maxDepth) return fail("value deeper than " + std::to_string(limits.maxDepth));
+            return convert(*it, depth + 1, out);
+        }
+        if (in.empty()) {
+            out = Node();
+            return true;
+        }
+        if (depth + 1 > limits.maxDepth) return fail("value deeper than " + std::to_string(limits.maxDepth));
+        Node result;
+        for (const auto& [key, value] : in.items()) {
+            if (key == ".priority") continue;
+            if (std::string why = Path::keyError(key, limits); !why.empty()) return fail(why + ": " + key.substr(0, 64));
+            Node child;
+            if (!convert(value, depth + 1, child)) return false;
+            result.set(Path({key}), std::move(child));
+        }
+        out = std::move(result);
+        return true;
+    }
+};
+
+const Node::Children& emptyChildren() {
+    static const Node::Children none;
+    return none;
+}
+
+}  // namespace
+
+Node Node::boolean(bool value) {
+    Node n;
+    n._value = value;
+    return n;
+}
+
+Node Node::number(double value) {
+    Node n;
+    n._value = value == 0 ? 0.0 : value;  // no negative zero in the tree
+    return n;
+}
+
+Node Node::string(std::string value) {
+    Node n;
+    n._value = std::move(value);
+    return n;
+}
+
+std::optional<Node> Node::fromJson(const nlohmann::json& json, const TreeLimits& limits, std::size_t depth,
+                                   std::string* error) {
+    Converter converter{limits, error};
+    Node out;
+    if (!converter.convert(json, depth, out)) return std::nullopt;
+    return out;
+}
+
+nlohmann::json Node::toJson() const {
+    return std::visit(
+        [](const auto& v) -> nlohmann::json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return nullptr;
+            } else if constexpr (std::is_same_v<T, double>) {
+                // Integral values are written without a fraction, as JavaScript does.
+                if (std::trunc(v) == v && std::fabs(v) < 9.2e18) return static_cast<std::int64_t>(v);
+                return v;
+            } else if constexpr (std::is_same_v<T, Children>) {
+                nlohmann::json object = nlohmann::json::object();
+                for (const auto& [key, child] : v) object[key] = child.toJson();
+                return object;
+            } else {
+                return v;
+            }
+        },
+        _value);
+}
+
+std::string Node::dump() const { return toJson().dump(); }
+
+const Node::Children& Node::children() const {
+    if (const auto* c = std::get_if<Children>(&_value)) return *c;
+    return emptyChildren();
+}
+
+const Node* Node::find(const Path& path) const {
+    const Node* node = this;
+    for (const auto& key : path.keys()) {
+        const auto* c = std::get_if<Children>(&node->_value);
+        if (!c) return nullptr;
+        const auto it = c->find(key);
+        if (it == c->end()) return nullptr;
+        node = &it->second;
+    }
+    return node;
+}
+
+Node Node::at(const Path& path) const {
+    const Node* node = find(path);
+    return node ? *node : Node();
+}
+
+void Node::set(const Path& path, Node value) { setAt(path.keys(), 0, std::move(value)); }
+
+void Node::setAt(const std::vector<std::string>& keys, std::size_t index, Node value) {
+    if (index == keys.size()) {
+        *this = std::move(value);
+        return;
+    }
+    auto* c = std::get_if<Children>(&_value);
+    if (!c) {
+        if (value.isNull()) return;  // nothing to remove
+        _value = Children{};
+        c = std::get_if<Children>(&_value);
+    }
+    const std::string& key = keys[index];
+    auto it = c->find(key);
+    if (it == c->end()) {
+        if (value.isNull()) return;
+        it = c->emplace(key, Node()).first;
+    }
+    it->second.setAt(keys, index + 1, std::move(value));
+    if (it->second.isNull()) c->erase(it);
+    if (c->empty()) _value = std::monostate{};
+}
+
+}  // namespace cloud

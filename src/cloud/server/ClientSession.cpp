@@ -1,0 +1,528 @@
+// One WebSocket connection of the database protocol (see ClientSession.h).
+//
+// [SECTION] lifecycle   [SECTION] reading and framing   [SECTION] requests
+// [SECTION] actions     [SECTION] sending
+#include "cloud/server/ClientSession.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "cloud/server/auth/SignInService.h"
+#include "cloud/server/rules/RuleSet.h"
+
+namespace cloud {
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using nlohmann::json;
+
+namespace {
+
+// A Host header is echoed to the client as its reconnect address, so only a
+// plain host[:port] is taken from it.
+bool isPlainHost(std::string_view host) {
+    if (host.empty() || host.size() > 255) return false;
+    for (const char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '-' || c == ':' || c == '[' || c == ']';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string randomSessionId() {
+    unsigned char bytes[12];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return "s";
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char b : bytes) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool secretsEqual(const std::string& a, const std::string& b) {
+    return !a.empty() && a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// [SECTION] lifecycle
+
+ClientSession::ClientSession(beast::tcp_stream stream, ServerContext& context, std::uint64_t id)
+    : _ws(std::move(stream)), _context(context), _id(id), _frames(context.settings.maxMessageBytes) {
+    beast::error_code ec;
+    const auto endpoint = beast::get_lowest_layer(_ws).socket().remote_endpoint(ec);
+    _peer = ec ? "?" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+ClientSession::~ClientSession() = default;
+
+void ClientSession::start(Request request) {
+    const auto host = request[beast::http::field::host];
+    _host = isPlainHost(std::string_view(host.data(), host.size()))
+                ? std::string(host)
+                : _context.settings.host + ":" + std::to_string(_context.settings.port);
+    beast::get_lowest_layer(_ws).expires_never();
+    _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    _ws.read_message_max(_context.settings.maxMessageBytes + 64);
+    _ws.auto_fragment(false);
+    _ws.async_accept(request, beast::bind_front_handler(&ClientSession::onAccept, shared_from_this()));
+}
+
+void ClientSession::onAccept(beast::error_code ec) {
+    if (ec) {
+        _context.log.warning("ws_accept_failed", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"cause", ec.message()}});
+        finish();
+        return;
+    }
+    _context.log.info("connection_open", {{"conn", std::to_string(_id)}, {"peer", _peer}});
+    sendHandshake();
+    readNext();
+}
+
+void ClientSession::sendHandshake() {
+    const json hello = {{"t", "c"},
+                        {"d", {{"t", "h"},
+                               {"d", {{"ts", _context.clock.nowMs()}, {"v", "5"}, {"h", _host}, {"s", randomSessionId()}}}}}};
+    sendText(hello.dump());
+}
+
+void ClientSession::drop(std::string_view reason) {
+    if (_closed) return;
+    _context.log.info("connection_drop", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"reason", std::string(reason)}});
+    beast::error_code ec;
+    beast::get_lowest_layer(_ws).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(_ws).socket().close(ec);
+    finish();
+}
+
+void ClientSession::finish() {
+    if (_closed) return;
+    _closed = true;
+    beast::error_code ec;
+    beast::get_lowest_layer(_ws).socket().close(ec);
+    for (const auto& [key, entry] : _listens) _context.listens.remove(entry.path, _id, entry.queryKey);
+    _listens.clear();
+    _sendQueue.clear();
+    _queuedBytes = 0;
+    _requests.clear();
+    _context.sessions.erase(_id);
+    _context.log.info("connection_closed", {{"conn", std::to_string(_id)},
+                                            {"frames_in", std::to_string(_framesIn)},
+                                            {"frames_out", std::to_string(_framesOut)}});
+}
+
+// [SECTION] reading and framing
+
+void ClientSession::readNext() {
+    if (_closed) return;
+    _ws.async_read(_buffer, beast::bind_front_handler(&ClientSession::onRead, shared_from_this()));
+}
+
+void ClientSession::onRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+        if (ec != websocket::error::closed && ec != boost::asio::error::operation_aborted && !_closed) {
+            _context.log.info("connection_read_end", {{"conn", std::to_string(_id)}, {"cause", ec.message()}});
+        }
+        finish();
+        return;
+    }
+    if (_closed) return;
+    ++_framesIn;
+    if (!_ws.got_text()) {
+        drop("binary frame");
+        return;
+    }
+    const std::string frame = beast::buffers_to_string(_buffer.data());
+    _buffer.consume(_buffer.size());
+    std::string message;
+    std::string error;
+    switch (_frames.feed(frame, message, &error)) {
+        case FrameAssembler::Result::Message: handleMessage(message); break;
+        case FrameAssembler::Result::Pending:
+        case FrameAssembler::Result::Keepalive: break;
+        case FrameAssembler::Result::Error: drop("bad frame: " + error); return;
+    }
+    readNext();
+}
+
+void ClientSession::handleMessage(const std::string& text) {
+    // Values nested beyond any legal depth are cut off while parsing, so
+    // that no later copy or walk of the message recurses that deep.
+    bool tooDeep = false;
+    const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
+    json message = json::parse(
+        text,
+        [&tooDeep, limit](int depth, json::parse_event_t, json&) {
+            if (depth <= limit) return true;
+            tooDeep = true;
+            return false;
+        },
+        false);
+    if (message.is_discarded() || !message.is_object() || !message.contains("t") || !message.contains("d") ||
+        !message["d"].is_object()) {
+        drop("malformed message");
+        return;
+    }
+    const json& type = message["t"];
+    if (type == "c") {
+        handleControl(message["d"]);
+        return;
+    }
+    if (type != "d") {
+        drop("unknown message type");
+        return;
+    }
+    const json& request = message["d"];
+    if (!request.contains("r") || !request["r"].is_number_integer() || !request.contains("a") ||
+        !request["a"].is_string()) {
+        drop("malformed request envelope");
+        return;
+    }
+    if (tooDeep) {
+        _context.log.warning("request_too_deep", {{"conn", std::to_string(_id)}});
+        _requests.push_back(json{{"r", request["r"]}, {"a", "too_deep"}});
+        pump();
+        return;
+    }
+    _requests.push_back(std::move(message["d"]));
+    pump();
+}
+
+void ClientSession::handleControl(const json& body) {
+    if (body.contains("t") && body["t"] == "p") {
+        sendText(R"({"t":"c","d":{"t":"o","d":{}}})");
+        return;
+    }
+    _context.log.info("control_ignored", {{"conn", std::to_string(_id)}});
+}
+
+// [SECTION] requests
+
+bool ClientSession::isWrite(const json& request) const {
+    const std::string& a = request["a"].get_ref<const std::string&>();
+    return a == "p" || a == "m";
+}
+
+void ClientSession::pump() {
+    if (_pumping) return;
+    _pumping = true;
+    while (!_closed && !_busy && !_requests.empty()) {
+        if (!isWrite(_requests.front()) && _pendingWrites > 0) break;
+        json request = std::move(_requests.front());
+        _requests.pop_front();
+        expireAuthIfDue();
+        if (isWrite(request)) {
+            startWrite(request);
+        } else {
+            handleRequest(request);
+        }
+    }
+    _pumping = false;
+}
+
+bool ClientSession::mayAccessData() const { return !_context.settings.requireAuth || _role != Role::None; }
+
+bool ClientSession::rulesApply() const {
+    return _context.rules != nullptr && (_role == Role::None || _role == Role::Player);
+}
+
+nlohmann::json ClientSession::rulesAuth() const {
+    if (_role != Role::Player) return nullptr;
+    return {{"uid", _uid}, {"provider", "anonymous"}, {"token", _claims}};
+}
+
+bool ClientSession::mayRead(const Path& path) {
+    if (!rulesApply()) return true;
+    bool allowed = false;
+    const json auth = rulesAuth();
+    const std::int64_t now = _context.clock.nowMs();
+    _context.store.inspect([&](const Node& tree) { allowed = _context.rules->canRead(auth, tree, path, now); });
+    if (!allowed) {
+        _context.log.info("read_denied", {{"conn", std::to_string(_id)}, {"uid", _uid}, {"path", path.toString()}});
+    }
+    return allowed;
+}
+
+void ClientSession::expireAuthIfDue() {
+    if (_role != Role::Player || _context.clock.nowMs() < _authExpiresMs) return;
+    _context.log.info("auth_expired", {{"conn", std::to_string(_id)}, {"uid", _uid}});
+    _role = Role::None;
+    _uid.clear();
+    _claims = nullptr;
+    sendText(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
+}
+
+std::optional<Path> ClientSession::bodyPath(const json& body, std::string& error) const {
+    if (!body.is_object() || !body.contains("p") || !body["p"].is_string()) {
+        error = "request needs a path";
+        return std::nullopt;
+    }
+    return Path::parse(body["p"].get_ref<const std::string&>(), _context.settings.tree, &error);
+}
+
+void ClientSession::startWrite(const json& request) {
+    const std::int64_t r = request["r"].get<std::int64_t>();
+    const json body = request.value("b", json());
+    if (!mayAccessData()) {
+        reply(r, "permission_denied", "Permission denied");
+        return;
+    }
+    std::string error;
+    const auto path = bodyPath(body, error);
+    if (!path) {
+        reply(r, "invalid_request", error);
+        return;
+    }
+    WriteRequest write;
+    write.path = *path;
+    if (rulesApply()) {
+        write.authorize = [rules = _context.rules, auth = rulesAuth(), now = _context.clock.nowMs(), &log = _context.log,
+                           conn = std::to_string(_id), uid = _uid](const Node& tree,
+                                                                   const std::vector<std::pair<Path, Node>>& entries) {
+            auto denied = rules->checkWrite(auth, tree, entries, now);
+            if (denied) log.info("write_denied", {{"conn", conn}, {"uid", uid}, {"cause", *denied}});
+            return denied;
+        };
+    }
+    if (request["a"] == "p") {
+        write.kind = WriteRequest::Kind::Put;
+        write.data = body.value("d", json());
+        if (body.contains("h")) {
+            if (!body["h"].is_string()) {
+                reply(r, "invalid_request", "hash must be a string");
+                return;
+            }
+            write.hash = body["h"].get<std::string>();
+        }
+    } else {
+        write.kind = WriteRequest::Kind::Merge;
+        if (!body.contains("d") || !body["d"].is_object()) {
+            reply(r, "invalid_request", "update needs an object");
+            return;
+        }
+        for (const auto& [key, value] : body["d"].items()) {
+            auto relative = Path::parse(key, _context.settings.tree, &error);
+            if (!relative) {
+                reply(r, "invalid_request", error);
+                return;
+            }
+            write.merge.emplace_back(std::move(*relative), value);
+        }
+    }
+    ++_pendingWrites;
+    auto self = shared_from_this();
+    _context.store.write(std::move(write), _context.clock.nowMs(), [self, r](const WriteResult& result) {
+        --self->_pendingWrites;
+        switch (result.status) {
+            case WriteStatus::Ok: self->reply(r, "ok", json::object()); break;
+            case WriteStatus::DataStale: self->reply(r, "datastale", result.message); break;
+            case WriteStatus::Invalid: self->reply(r, "invalid_request", result.message); break;
+            case WriteStatus::Failed: self->reply(r, "write_failed", result.message); break;
+            case WriteStatus::Denied: self->reply(r, "permission_denied", "Permission denied"); break;
+        }
+        self->pump();
+    });
+}
+
+void ClientSession::handleRequest(const json& request) {
+    const std::int64_t r = request["r"].get<std::int64_t>();
+    const std::string& a = request["a"].get_ref<const std::string&>();
+    const json body = request.value("b", json::object());
+    if (a == "q") {
+        handleListen(r, body);
+    } else if (a == "n") {
+        handleUnlisten(r, body);
+    } else if (a == "g") {
+        handleGet(r, body);
+    } else if (a == "auth" || a == "gauth") {
+        handleAuth(r, body);
+    } else if (a == "unauth") {
+        _role = Role::None;
+        reply(r, "ok", json::object());
+    } else if (a == "s" || a == "appcheck" || a == "unappeck") {
+        reply(r, "ok", json::object());
+    } else if (a == "too_deep") {
+        reply(r, "invalid_request", "value nested deeper than the tree allows");
+    } else if (a == "o" || a == "om" || a == "oc") {
+        reply(r, "not_supported", "onDisconnect is not supported by this server");
+    } else {
+        reply(r, "invalid_request", "unknown action");
+    }
+}
+
+// [SECTION] actions
+
+void ClientSession::handleListen(std::int64_t r, const json& body) {
+    if (!mayAccessData()) {
+        reply(r, "permission_denied", "Permission denied");
+        return;
+    }
+    std::string error;
+    const auto path = bodyPath(body, error);
+    if (!path) {
+        reply(r, "invalid_request", error);
+        return;
+    }
+    if (!mayRead(*path)) {
+        reply(r, "permission_denied", "Permission denied");
+        return;
+    }
+    std::optional<std::int64_t> tag;
+    if (body.contains("t") && body["t"].is_number_integer()) tag = body["t"].get<std::int64_t>();
+    const std::string queryKey = body.contains("q") && !body["q"].empty() ? body["q"].dump() : std::string();
+    const std::string key = path->toString() + "\n" + queryKey;
+    if (_listens.find(key) == _listens.end()) {
+        if (_listens.size() >= _context.settings.maxListensPerConnection) {
+            reply(r, "limit_exceeded", "too many listens on this connection");
+            return;
+        }
+        _listens.emplace(key, ListenEntry{*path, queryKey});
+        _context.listens.add(*path, ListenIndex::Listen{_id, queryKey, tag});
+    }
+    _busy = true;
+    auto self = shared_from_this();
+    _context.store.read(*path, [self, r, path = *path, tag](Node value) {
+        self->sendText(ListenIndex::dataMessage(path, value, tag));
+        self->reply(r, "ok", json::object());
+        self->_busy = false;
+        self->pump();
+    });
+}
+
+void ClientSession::handleUnlisten(std::int64_t r, const json& body) {
+    std::string error;
+    const auto path = bodyPath(body, error);
+    if (!path) {
+        reply(r, "invalid_request", error);
+        return;
+    }
+    const std::string queryKey = body.contains("q") && !body["q"].empty() ? body["q"].dump() : std::string();
+    const auto it = _listens.find(path->toString() + "\n" + queryKey);
+    if (it != _listens.end()) {
+        _context.listens.remove(it->second.path, _id, it->second.queryKey);
+        _listens.erase(it);
+    }
+    reply(r, "ok", json::object());
+}
+
+void ClientSession::handleGet(std::int64_t r, const json& body) {
+    if (!mayAccessData()) {
+        reply(r, "permission_denied", "Permission denied");
+        return;
+    }
+    std::string error;
+    const auto path = bodyPath(body, error);
+    if (!path) {
+        reply(r, "invalid_request", error);
+        return;
+    }
+    if (!mayRead(*path)) {
+        reply(r, "permission_denied", "Permission denied");
+        return;
+    }
+    _busy = true;
+    auto self = shared_from_this();
+    _context.store.read(*path, [self, r](Node value) {
+        self->reply(r, "ok", value.toJson());
+        self->_busy = false;
+        self->pump();
+    });
+}
+
+void ClientSession::handleAuth(std::int64_t r, const json& body) {
+    const std::string cred = body.contains("cred") && body["cred"].is_string() ? body["cred"].get<std::string>() : "";
+    if (secretsEqual(cred, _context.adminToken)) {
+        _role = Role::Admin;
+        reply(r, "ok", {{"auth", {{"uid", "admin"}, {"admin", true}}}});
+    } else if (secretsEqual(cred, _context.devToken)) {
+        _role = Role::Developer;
+        reply(r, "ok", {{"auth", {{"uid", "dev"}}}});
+    } else {
+        signInPlayer(r, cred);
+    }
+}
+
+void ClientSession::signInPlayer(std::int64_t r, const std::string& cred) {
+    _role = Role::None;
+    _uid.clear();
+    _claims = nullptr;
+    if (!_context.signIn) {
+        reply(r, "invalid_token", "Could not parse auth token.");
+        return;
+    }
+    auth::TokenCheck check = _context.signIn->verifyIdToken(cred);
+    if (!check.valid()) {
+        _context.log.warning("auth_rejected", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"cause", check.reason}});
+        if (check.result == auth::TokenCheck::Result::Expired) {
+            reply(r, "expired_token", "Auth token is expired.");
+        } else {
+            reply(r, "invalid_token", "Could not parse auth token.");
+        }
+        return;
+    }
+    _role = Role::Player;
+    _uid = check.uid;
+    _claims = std::move(check.claims);
+    _authExpiresMs = check.expiresAt * 1000;
+    _context.log.info("auth_player", {{"conn", std::to_string(_id)}, {"uid", _uid}});
+    reply(r, "ok", {{"auth", rulesAuth()}, {"expires", check.expiresAt}});
+}
+
+// [SECTION] sending
+
+void ClientSession::reply(std::int64_t r, std::string_view status, json data) {
+    sendText(json{{"t", "d"}, {"d", {{"r", r}, {"b", {{"s", status}, {"d", std::move(data)}}}}}}.dump());
+}
+
+void ClientSession::sendText(std::string text) { send(std::make_shared<const std::string>(std::move(text))); }
+
+void ClientSession::send(const ListenIndex::Message& message) {
+    if (_closed) return;
+    if (_queuedBytes + message->size() > _context.settings.maxSendQueueBytes) {
+        drop("send queue full (slow client)");
+        return;
+    }
+    if (message->size() > _context.settings.maxFrameBytes) {
+        for (auto& frame : FrameAssembler::split(*message, _context.settings.maxFrameBytes)) {
+            _queuedBytes += frame.size();
+            _sendQueue.push_back(std::make_shared<const std::string>(std::move(frame)));
+        }
+    } else {
+        _queuedBytes += message->size();
+        _sendQueue.push_back(message);
+    }
+    if (!_writing) writeNext();
+}
+
+void ClientSession::writeNext() {
+    if (_closed || _sendQueue.empty()) {
+        _writing = false;
+        return;
+    }
+    _writing = true;
+    _inFlight = std::move(_sendQueue.front());
+    _sendQueue.pop_front();
+    _ws.text(true);
+    _ws.async_write(boost::asio::buffer(*_inFlight),
+                    beast::bind_front_handler(&ClientSession::onWrite, shared_from_this()));
+}
+
+void ClientSession::onWrite(beast::error_code ec, std::size_t) {
+    if (_closed) {
+        _inFlight.reset();
+        return;
+    }
+    if (ec) {
+        _writing = false;
+        drop("write failed: " + ec.message());
+        return;
+    }
+    ++_framesOut;
+    _queuedBytes -= _inFlight->size();
+    _inFlight.reset();
+    writeNext();
+}
+
+}  // namespace cloud

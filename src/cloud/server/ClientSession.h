@@ -1,0 +1,127 @@
+// One client's WebSocket connection to the database, from the upgrade to
+// the close: framing, the handshake, in-order request handling, the
+// connection's listens and its bounded send queue.
+//
+// Requests are handled strictly in order. Consecutive writes are handed to
+// the store one after another without waiting (the store completes them in
+// order, after the journal has them); any other request waits until every
+// earlier write has completed, so it sees their effects, and a listen's data
+// push goes out before its "ok". Authentication applies to the requests
+// after it. An id token that expires while the connection is open is
+// revoked before the next request ("ac" push with "expired_token"), so the
+// client fetches a fresh one; the connection goes on as not signed in.
+// Access rules (ServerContext::rules) decide every listen, get and write of
+// a connection that is not signed in or is signed in as a player; the
+// development token and the service credential bypass them. A listen is
+// checked when it starts and is not revoked if the rules would refuse it
+// later.
+//
+// Sending: every outgoing message is queued (shared text, so a change
+// fanned out to many connections is built once); one WebSocket write is in
+// flight at a time. A connection whose unsent bytes pass
+// max-send-queue-bytes is dropped, not buffered.
+//
+// Bad input: unparsable JSON, a wrong envelope or a broken frame sequence
+// closes the connection with a log line; a well-formed request with a bad
+// body gets an error status. Nothing a client sends can stop the server.
+//
+// Thread: the server's io thread only. Kept alive by its pending
+// operations (shared_from_this), like every Beast session.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cloud/common/FrameAssembler.h"
+#include "cloud/server/ServerContext.h"
+
+namespace cloud {
+
+class ClientSession : public std::enable_shared_from_this<ClientSession> {
+public:
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+    ClientSession(boost::beast::tcp_stream stream, ServerContext& context, std::uint64_t id);
+    ~ClientSession();
+
+    // Accepts the upgrade `request` and starts reading.
+    void start(Request request);
+    // Queues one message; drops the connection when the queue is full.
+    void send(const ListenIndex::Message& message);
+    // Closes the socket at once (server stop, slow client, protocol error).
+    void drop(std::string_view reason);
+
+    std::uint64_t id() const { return _id; }
+
+private:
+    // None: not signed in (rules see auth == null). Developer: the
+    // development token. Admin: the service credential. Player: a valid id
+    // token of the sign-in service. Access rules apply to None and Player.
+    enum class Role { None, Developer, Admin, Player };
+    struct ListenEntry {
+        Path path;
+        std::string queryKey;
+    };
+
+    void onAccept(boost::beast::error_code ec);
+    void sendHandshake();
+    void readNext();
+    void onRead(boost::beast::error_code ec, std::size_t bytes);
+    void handleMessage(const std::string& text);
+    void handleControl(const nlohmann::json& body);
+    void pump();
+    bool isWrite(const nlohmann::json& request) const;
+    void startWrite(const nlohmann::json& request);
+    void handleRequest(const nlohmann::json& request);
+    void handleListen(std::int64_t r, const nlohmann::json& body);
+    void handleUnlisten(std::int64_t r, const nlohmann::json& body);
+    void handleGet(std::int64_t r, const nlohmann::json& body);
+    void handleAuth(std::int64_t r, const nlohmann::json& body);
+    void reply(std::int64_t r, std::string_view status, nlohmann::json data);
+    void sendText(std::string text);
+    void writeNext();
+    void onWrite(boost::beast::error_code ec, std::size_t bytes);
+    void finish();
+    bool mayAccessData() const;
+    bool rulesApply() const;
+    nlohmann::json rulesAuth() const;
+    bool mayRead(const Path& path);
+    void expireAuthIfDue();
+    void signInPlayer(std::int64_t r, const std::string& cred);
+    std::optional<Path> bodyPath(const nlohmann::json& body, std::string& error) const;
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
+    ServerContext& _context;
+    std::uint64_t _id;
+    std::string _peer;
+    std::string _host;
+    boost::beast::flat_buffer _buffer;
+    FrameAssembler _frames;
+
+    std::deque<nlohmann::json> _requests;
+    std::size_t _pendingWrites = 0;
+    bool _busy = false;
+    bool _pumping = false;
+    Role _role = Role::None;
+    std::string _uid;                   // Player: the account id
+    nlohmann::json _claims;             // Player: the id token's claims
+    std::int64_t _authExpiresMs = 0;    // Player: when the id token expires
+    std::map<std::string, ListenEntry> _listens;  // by path + query key
+
+    std::deque<ListenIndex::Message> _sendQueue;
+    ListenIndex::Message _inFlight;  // kept alive until its write completes
+    std::size_t _queuedBytes = 0;
+    bool _writing = false;
+    bool _closed = false;
+    std::uint64_t _framesIn = 0;
+    std::uint64_t _framesOut = 0;
+};
+
+}  // namespace cloud

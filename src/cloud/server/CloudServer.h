@@ -1,0 +1,91 @@
+// The realtime database service as a library: start it on an address (port
+// 0 picks a free port and port() reports it), stop it, embed it anywhere.
+// The quizmap-cloud executable is a thin main over this class.
+//
+// Threading. The server runs one io_context on one thread of its own, which
+// owns everything: the accept loop, every connection (HttpSession,
+// ClientSession), the listen index and the embedded store's tree. Because
+// one thread runs them, they need no locks and no strands; a change is
+// applied, fanned out and acknowledged without any hand-over. The only other
+// thread is the journal's writer: the io thread queues records to it (under
+// a mutex held for a push), and it writes and fsyncs them in batches (group
+// commit: every write that arrived while the previous fsync ran shares the
+// next one), then posts "durable up to N" back to the io thread. Nothing else
+// blocks the io thread; a snapshot is serialised on the journal thread from a
+// copy of the tree. start() and stop() may be called from any one thread;
+// clock() and the log are thread-safe.
+//
+// Start-up: secrets and the id-token signing key are loaded or created, the
+// access rules and the sign-in accounts are read (a broken rules file
+// refuses the start with its file:line:column), the tree is recovered from the
+// data folder (an unreadable snapshot or journal refuses the start rather
+// than serving an incomplete tree), then the port is bound.
+// stop(): connections are closed, the journal is drained and fsync'd, the
+// thread joins. Also done by the destructor.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "cloud/server/ServerSettings.h"
+
+namespace cloud {
+
+class ServerLog;
+class ServerClock;
+class EmbeddedStore;
+class ListenIndex;
+struct ServerContext;
+namespace auth {
+class SigningKey;
+class IdTokenCodec;
+class AccountBook;
+class SignInService;
+}  // namespace auth
+namespace rules { class RuleSet; }
+
+class CloudServer {
+public:
+    // `log` may be null: the server then logs to standard error.
+    explicit CloudServer(ServerSettings settings, std::shared_ptr<ServerLog> log = nullptr);
+    ~CloudServer();
+    CloudServer(const CloudServer&) = delete;
+    CloudServer& operator=(const CloudServer&) = delete;
+
+    // Returns false with `error` set when the server cannot start; nothing
+    // is left running then.
+    bool start(std::string& error);
+    void stop();
+
+    std::uint16_t port() const { return _port; }
+    ServerClock& clock();
+    const ServerSettings& settings() const { return _settings; }
+    const std::string& devToken() const;
+    const std::string& adminToken() const;
+
+private:
+    void accept();
+    bool startSignIn(std::string& error);
+
+    ServerSettings _settings;
+    std::shared_ptr<ServerLog> _log;
+    std::unique_ptr<ServerClock> _clock;
+    boost::asio::io_context _io;
+    std::unique_ptr<EmbeddedStore> _store;
+    std::unique_ptr<ListenIndex> _listens;
+    std::unique_ptr<ServerContext> _context;
+    std::unique_ptr<auth::SigningKey> _signingKey;
+    std::unique_ptr<auth::IdTokenCodec> _tokens;
+    std::unique_ptr<auth::AccountBook> _accounts;
+    std::unique_ptr<auth::SignInService> _signIn;
+    std::shared_ptr<const rules::RuleSet> _rules;
+    boost::asio::ip::tcp::acceptor _acceptor;
+    std::thread _thread;
+    std::uint16_t _port = 0;
+    bool _running = false;
+};
+
+}  // namespace cloud

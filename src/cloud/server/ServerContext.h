@@ -1,0 +1,47 @@
+// What every connection of one server shares: settings, log, clock, store,
+// listen index, the two secrets, the table of open connections, the
+// sign-in service and the access rules.
+//
+// Owned by CloudServer; connections hold a reference and must not outlive
+// it (CloudServer::stop closes them all first). Thread: the io thread only,
+// except the clock and the log, which are thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "cloud/server/ListenIndex.h"
+#include "cloud/server/ServerClock.h"
+#include "cloud/server/ServerLog.h"
+#include "cloud/server/ServerSettings.h"
+#include "cloud/server/Store.h"
+
+namespace cloud {
+
+class ClientSession;
+namespace auth { class SignInService; }
+namespace rules { class RuleSet; }
+
+struct ServerContext {
+    const ServerSettings& settings;
+    ServerLog& log;
+    ServerClock& clock;
+    Store& store;
+    ListenIndex& listens;
+    std::string devToken;
+    std::string adminToken;
+    std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions;
+    std::uint64_t nextSessionId = 1;
+    bool stopping = false;
+    // Sign-in and access rules; set by CloudServer::start before the first
+    // connection (the rules apply to signed-in and anonymous connections).
+    auth::SignInService* signIn = nullptr;
+    const rules::RuleSet* rules = nullptr;
+};
+
+// Equal secrets, compared in constant time.
+bool secretsEqual(const std::string& a, const std::string& b);
+
+}  // namespace cloud

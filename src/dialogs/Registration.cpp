@@ -1,0 +1,21 @@
+// Registration of the dialogs module's window behaviours.
+#include "dialogs/Registration.h"
+
+#include "dialogs/WindowLoadingScreen.h"
+#include "dialogs/WindowSettings.h"
+#include "dialogs/WindowSystemMessage.h"
+#include "engine/GameObject.h"
+
+namespace dialogs {
+
+void RegisterBehaviours(ui::TemplateBuilder& builder) {
+    if (!builder.HasBehaviour("WindowLoadingScreen"))
+        builder.RegisterBehaviour("WindowLoadingScreen",
+                                  [](engine::GameObject& o) { o.AddComponent<WindowLoadingScreen>(); });
+    if (!builder.HasBehaviour("WindowSystemMessage"))
+        builder.RegisterBehaviour("WindowSystemMessage",
+                                  [](engine::GameObject& o) { o.AddComponent<WindowSystemMessage>(); });
+    if (!builder.HasBehaviour(WindowSettings::kBehaviourName)) WindowSettings::Register(builder);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,106 @@
+// WindowSettings: the settings dialog ("Window:Settings").
+//
+// Shows the player's id and the app version, and lets the player switch
+// music and sound effects (saved at once and applied to the sound manager),
+// pick one of the eight languages from a second page ("visible:languages"),
+// connect or disconnect the social account and open the store page to rate
+// the app. Window states: "visible", "visible:languages", "hidden".
+//
+// Created hidden by the HUD, which opens it ("visible", fade on) and calls
+// UpdateData on every refresh. While it shows "visible" the back key closes
+// it; on the language page the back key returns to "visible". Main thread.
+//
+// The services it needs from layers above or beside it (the signed-in id,
+// the social account, the rating controller, the full-screen fade) come
+// through Services, installed by the game controller; without them the id
+// is blank, the player counts as not logged in, the store request is only
+// counted and logged, and the fade is switched on the registry's
+// "Window:Fade" directly.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Ref.h"
+#include "engine/TextLabel.h"
+#include "ui/TemplateBuilder.h"
+#include "ui/UIWidget.h"
+#include "ui/WindowBase.h"
+
+namespace dialogs {
+
+class WindowSettings : public ui::WindowBase {
+public:
+    struct Services {
+        std::function<std::string()> userId;          // the signed-in cloud user id
+        std::function<bool()> isSocialLoggedIn;       // the social SDK has a logged-in player
+        std::function<void()> socialLogIn;
+        std::function<void()> socialLogOut;
+        std::function<void()> showStore;              // open the store page, rating done
+        std::function<void(bool)> enableFade;         // the full-screen fade on / off
+    };
+
+    static constexpr const char* kWindowId = "Window:Settings";
+    static constexpr const char* kBehaviourName = "WindowSettings";
+
+    // Lets templates name this behaviour.
+    static void Register(ui::TemplateBuilder& builder);
+
+    void SetServices(Services services) { _services = std::move(services); }
+
+    // Once: looks up the elements and attaches the handlers.
+    void Init() override;
+    // Init; language marks; id and version label; music, sound and social
+    // widgets from the saved settings and the social state.
+    void UpdateData();
+    // Inverts the saved effects (music) switch, mutes or unmutes the sound
+    // manager, and shows the new state.
+    void UpdateSoundState();
+    void UpdateMusicState();
+    void InitLanguage();
+    // Marks the button of the current language code "enable", the others
+    // "disabled" (none for a code outside the eight).
+    void EnableLanguage();
+    // A language button: switches the game language to `lang` and returns
+    // to the main page.
+    void SelectLanguage(const std::string& lang);
+    void ClearSelection();
+    // Close: "hidden", click, fade off, no back action.
+    void ExitAction() override;
+
+    // Store page requests made while no rating controller was installed.
+    [[nodiscard]] int UnservedStoreRequests() const { return _unservedStoreRequests; }
+    [[nodiscard]] bool IsInit() const { return _isInit; }
+
+private:
+    struct LanguageButton {
+        std::string code;
+        std::string name;      // the name the button switches to
+        engine::Ref<ui::UIWidget> widget;
+    };
+
+    ui::UIWidget* Widget(const std::string& id) const;
+    void OnClick(const std::string& widgetId, std::function<void()> handler);
+    void LookUpElements();
+    void AttachHandlers();
+    void OnAnimationEnded();
+    void OpenLanguages();
+    void ToggleSocial();
+    void Rate();
+    void EnableFade(bool on);
+    [[nodiscard]] bool IsSocialLoggedIn() const;
+    static void ShowWidget(const engine::Ref<ui::UIWidget>& widget, const std::string& state);
+
+    bool _isInit = false;
+    Services _services;
+    engine::Ref<ui::UIWidget> _auth;
+    engine::Ref<ui::UIWidget> _sound;
+    engine::Ref<ui::UIWidget> _music;
+    engine::Ref<engine::TextLabel> _userId;
+    engine::Ref<engine::TextLabel> _selectedLanguage;
+    std::vector<LanguageButton> _languages;
+    int _unservedStoreRequests = 0;
+};
+
+}  // namespace dialogs

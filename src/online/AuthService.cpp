@@ -1,0 +1,213 @@
+// AuthService: REST calls of the sign-in service and the kept sign-in.
+#include "online/AuthService.h"
+
+#include <array>
+#include <cctype>
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/MainThreadDispatcher.h"
+#include "online/AuthTokenFile.h"
+
+namespace online {
+
+namespace {
+
+std::mutex g_endpointMutex;
+AuthService::Endpoint g_endpoint;
+std::unique_ptr<AuthService> g_instance;
+
+constexpr const char* kSignUpPath = "/identitytoolkit.googleapis.com/v1/accounts:signUp";
+constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
+
+void LogError(const std::string& operation, const std::string& cause) {
+    engine::Log::Error("[AuthService] " + operation + ": " + cause);
+}
+
+// Percent-encoding of a form value (RFC 3986 unreserved characters kept).
+std::string FormEncode(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The service's error text of a refused request ("INVALID_REFRESH_TOKEN"),
+// or the HTTP status.
+std::string RefusalOf(const HttpResponse& answer) {
+    const nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
+    if (body.is_object() && body.contains("error") && body["error"].is_object() && body["error"].contains("message") &&
+        body["error"]["message"].is_string())
+        return body["error"]["message"].get<std::string>();
+    return "HTTP " + std::to_string(answer.status);
+}
+
+// The three strings of a token answer, or none when one is missing.
+std::optional<std::array<std::string, 3>> TokenFields(const std::string& text, const char* uid, const char* id,
+                                                      const char* refresh) {
+    const nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
+    std::array<std::string, 3> out;
+    const char* keys[] = {uid, id, refresh};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!body.is_object() || !body.contains(keys[i]) || !body[keys[i]].is_string() ||
+            body[keys[i]].get_ref<const std::string&>().empty())
+            return std::nullopt;
+        out[i] = body[keys[i]].get<std::string>();
+    }
+    return out;
+}
+
+}  // namespace
+
+AuthService::Endpoint AuthService::GetEndpoint() {
+    std::lock_guard lock(g_endpointMutex);
+    return g_endpoint;
+}
+
+void AuthService::SetEndpoint(Endpoint endpoint) {
+    std::lock_guard lock(g_endpointMutex);
+    g_endpoint = std::move(endpoint);
+}
+
+AuthService& AuthService::DefaultInstance() {
+    if (!g_instance) {
+        g_instance.reset(new AuthService(GetEndpoint(), AuthTokenFile::DefaultPath()));
+        g_instance->RestoreKeptSignIn();
+    }
+    return *g_instance;
+}
+
+void AuthService::ResetForTests() { g_instance.reset(); }
+
+AuthService::AuthService(Endpoint endpoint, std::filesystem::path tokenFile)
+    : _endpoint(std::move(endpoint)), _tokenFile(std::move(tokenFile)) {}
+
+AuthService::~AuthService() { *_alive = false; }
+
+void AuthService::Post(std::function<void()> work) const {
+    engine::MainThreadDispatcher::Post([alive = std::weak_ptr<bool>(_alive), work = std::move(work)] {
+        if (const auto a = alive.lock(); a && *a) work();
+    });
+}
+
+void AuthService::Send(HttpRequest request, std::function<void(const HttpResponse&)> onMainThread) {
+    _http.Send(std::move(request), [alive = std::weak_ptr<bool>(_alive), onMainThread](HttpResponse answer) {
+        if (alive.expired()) return;
+        engine::MainThreadDispatcher::Post([alive, onMainThread, answer = std::move(answer)] {
+            if (const auto a = alive.lock(); a && *a) onMainThread(answer);
+        });
+    });
+}
+
+HttpRequest AuthService::PostTo(const std::string& path, std::string contentType, std::string body) const {
+    HttpRequest request;
+    request.host = _endpoint.host;
+    request.port = _endpoint.port;
+    request.method = "POST";
+    request.target = path + "?key=" + FormEncode(_endpoint.apiKey);
+    request.contentType = std::move(contentType);
+    request.body = std::move(body);
+    request.timeout = _endpoint.timeout;
+    return request;
+}
+
+AuthService::ListenerId AuthService::AddStateChangedListener(std::function<void()> listener) {
+    const ListenerId id = _nextListener++;
+    _listeners.emplace(id, std::move(listener));
+    if (_restoreFinished) {
+        Post([this, id] {
+            if (const auto it = _listeners.find(id); it != _listeners.end()) it->second();
+        });
+    }
+    return id;
+}
+
+void AuthService::RemoveStateChangedListener(ListenerId id) { _listeners.erase(id); }
+
+void AuthService::RaiseStateChanged() {
+    // A listener may add or remove listeners: call a copy.
+    const auto listeners = _listeners;
+    for (const auto& [id, listener] : listeners)
+        if (_listeners.count(id) != 0) listener();
+}
+
+// [SECTION] the kept sign-in
+
+void AuthService::RestoreKeptSignIn() {
+    const auto stored = AuthTokenFile::Load(_tokenFile);
+    if (!stored) {
+        _restoreFinished = true;
+        return;
+    }
+    const std::string body = "grant_type=refresh_token&refresh_token=" + FormEncode(stored->refreshToken);
+    Send(PostTo(kTokenPath, "application/x-www-form-urlencoded", body),
+         [this](const HttpResponse& answer) { OnRestoreAnswer(answer); });
+}
+
+void AuthService::OnRestoreAnswer(const HttpResponse& answer) {
+    _restoreFinished = true;
+    if (!answer.error.empty()) {
+        LogError("restoring the kept sign-in", answer.error + " (kept for the next start)");
+        return;
+    }
+    if (answer.status != 200) {
+        LogError("restoring the kept sign-in", "refused: " + RefusalOf(answer) + "; the kept sign-in is forgotten");
+        AuthTokenFile::Remove(_tokenFile);
+        return;
+    }
+    const auto fields = TokenFields(answer.body, "user_id", "id_token", "refresh_token");
+    if (!fields) {
+        LogError("restoring the kept sign-in", "malformed answer of the sign-in service");
+        return;
+    }
+    Adopt({(*fields)[0], (*fields)[1], (*fields)[2]});
+}
+
+// [SECTION] anonymous sign-in
+
+void AuthService::SignInAnonymously(std::function<void(const SignInResult&)> done) {
+    if (_current && _current->IsAnonymous) {
+        Post([done, user = _current] { done({Outcome::Succeeded, {}, user}); });
+        return;
+    }
+    Send(PostTo(kSignUpPath, "application/json", R"({"returnSecureToken":true})"),
+         [this, done](const HttpResponse& answer) { OnSignUpAnswer(answer, done); });
+}
+
+void AuthService::OnSignUpAnswer(const HttpResponse& answer, const std::function<void(const SignInResult&)>& done) {
+    SignInResult result;
+    if (!answer.error.empty()) {
+        result.error = answer.error;
+    } else if (answer.status != 200) {
+        result.error = "refused: " + RefusalOf(answer);
+    } else if (const auto fields = TokenFields(answer.body, "localId", "idToken", "refreshToken")) {
+        Adopt({(*fields)[0], (*fields)[1], (*fields)[2]});
+        result.outcome = Outcome::Succeeded;
+        result.user = _current;
+    } else {
+        result.error = "malformed answer of the sign-in service";
+    }
+    if (result.outcome != Outcome::Succeeded) LogError("anonymous sign-in", result.error);
+    done(result);
+}
+
+void AuthService::Adopt(const Tokens& tokens) {
+    if (!AuthTokenFile::Save(_tokenFile, {tokens.uid, tokens.refreshToken}))
+        LogError("keeping the sign-in", "not kept on the device; the next start signs in again");
+    _idToken = tokens.idToken;
+    if (!_current || _current->UserId != tokens.uid) _current = std::make_shared<const User>(User{tokens.uid, {}, true});
+    RaiseStateChanged();
+}
+
+}  // namespace online

@@ -1,0 +1,122 @@
+// AuthService: the game's client of the cloud sign-in service.
+//
+// Stands where a platform's authentication SDK would: one process-wide
+// default instance (DefaultInstance) with the current user, an
+// auth-state-changed event and anonymous sign-in. It talks to the sign-in
+// service over HTTP (HttpClient):
+//   POST /identitytoolkit.googleapis.com/v1/accounts:signUp?key=K
+//        {"returnSecureToken": true} -> {idToken, refreshToken, expiresIn, localId}
+//   POST /securetoken.googleapis.com/v1/token?key=K
+//        grant_type=refresh_token&refresh_token=... -> {id_token, refresh_token, expires_in, user_id}
+// The sign-in it keeps on the device is the refresh token (AuthTokenFile).
+// When the default instance is first fetched it restores that sign-in by
+// refreshing the token; success makes that user current and raises the
+// event; a refused token is forgotten (file removed); a network failure
+// keeps the file for the next run. A device with no file gets no current
+// user.
+//
+// Threads: main thread. HTTP answers are handed over through the engine's
+// MainThreadDispatcher; the event and every completion run there. A
+// listener added after the restore has finished is told once (posted) so
+// that a late subscriber sees the kept user too.
+//
+// Secrets: tokens are never logged; the file is owner-only.
+// Not here: linking accounts to other providers, signing out of the
+// service, renewing the id token before it expires.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "online/HttpClient.h"
+
+namespace online {
+
+class AuthService {
+public:
+    struct User {
+        std::string UserId;
+        std::string DisplayName;  // empty for anonymous users
+        bool IsAnonymous = true;
+    };
+    using UserPtr = std::shared_ptr<const User>;
+
+    enum class Outcome { Succeeded, Failed, Cancelled };
+    struct SignInResult {
+        Outcome outcome = Outcome::Failed;
+        std::string error;  // Failed: the cause
+        UserPtr user;       // Succeeded
+    };
+    using ListenerId = std::uint64_t;
+
+    // [SECTION] settings (process-wide; before the first DefaultInstance)
+    struct Endpoint {
+        std::string host = "127.0.0.1";
+        std::string port = "9000";
+        std::string apiKey = "quizmap-local";
+        std::chrono::milliseconds timeout{std::chrono::seconds(10)};
+    };
+    static Endpoint GetEndpoint();
+    static void SetEndpoint(Endpoint endpoint);
+
+    // The process-wide instance, created (and its kept sign-in restored) on
+    // first use with the file AuthTokenFile::DefaultPath().
+    static AuthService& DefaultInstance();
+    // Tests: drops the instance and its pending work (files stay).
+    static void ResetForTests();
+
+    // The signed-in user, or null; the same object until the user changes.
+    [[nodiscard]] UserPtr CurrentUser() const { return _current; }
+    // The current user's id token for the database ("" when none).
+    [[nodiscard]] const std::string& IdToken() const { return _idToken; }
+    // The kept sign-in's restore has finished (either way).
+    [[nodiscard]] bool RestoreFinished() const { return _restoreFinished; }
+
+    ListenerId AddStateChangedListener(std::function<void()> listener);
+    void RemoveStateChangedListener(ListenerId id);
+
+    // Signs in anonymously; an anonymous user already signed in is kept.
+    // `done` runs on the main thread.
+    void SignInAnonymously(std::function<void(const SignInResult&)> done);
+
+    ~AuthService();
+    AuthService(const AuthService&) = delete;
+    AuthService& operator=(const AuthService&) = delete;
+
+private:
+    AuthService(Endpoint endpoint, std::filesystem::path tokenFile);
+
+    struct Tokens {
+        std::string uid;
+        std::string idToken;
+        std::string refreshToken;
+    };
+
+    void RestoreKeptSignIn();
+    void OnRestoreAnswer(const HttpResponse& answer);
+    void OnSignUpAnswer(const HttpResponse& answer, const std::function<void(const SignInResult&)>& done);
+    // Makes `tokens` the current sign-in, keeps it on the device, raises the event.
+    void Adopt(const Tokens& tokens);
+    void RaiseStateChanged();
+    HttpRequest PostTo(const std::string& path, std::string contentType, std::string body) const;
+    // Runs `work` on the main thread while this instance lives.
+    void Post(std::function<void()> work) const;
+    void Send(HttpRequest request, std::function<void(const HttpResponse&)> onMainThread);
+
+    Endpoint _endpoint;
+    std::filesystem::path _tokenFile;
+    HttpClient _http;
+    UserPtr _current;
+    std::string _idToken;
+    bool _restoreFinished = false;
+    std::map<ListenerId, std::function<void()>> _listeners;
+    ListenerId _nextListener = 1;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace online

@@ -1,0 +1,125 @@
+// FireBaseController: start-up tasks and the server clock (see the header).
+#include "online/FireBaseController.h"
+
+#include <stdexcept>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "online/FireBaseAuthController.h"
+#include "platform/AnalyticController.h"
+
+namespace online {
+
+using core::TaskStatus;
+
+namespace {
+constexpr const char* kInitError = "ошибка инициализации";
+constexpr const char* kUserDataError = "ошибка получения данных пользователя";
+}  // namespace
+
+// [SECTION] start-up tasks
+
+void FireBaseController::InitFireBase() {
+    try {
+        _fireBaseCore = std::make_unique<FireBaseCore>(_serverType);
+    } catch (const std::invalid_argument& e) {
+        engine::Log::Error(std::string("[FireBaseController] InitFireBase: argument error: ") + e.what());
+        OnInitError(e.what());
+        return;
+    }
+    isInitFireBase = false;
+    _InitFireBaseStatus = TaskStatus::Start;
+    _fireBaseCore->Init([this] { OnInitComplete(); }, [this](const std::string& cause) { OnInitError(cause); });
+}
+
+void FireBaseController::OnInitComplete() {
+    isInitFireBase = true;
+    _fireBaseCore->InitTable();
+    _InitFireBaseStatus = TaskStatus::Complete;
+}
+
+void FireBaseController::OnInitError(const std::string& cause) {
+    platform::AnalyticController::SendError(kInitError, cause);
+    engine::Log::Error(std::string("[FireBaseController] ") + kInitError + ": " + cause);
+    isInitFireBase = false;
+    _InitFireBaseStatus = TaskStatus::Fail;
+}
+
+FireBaseCore* FireBaseController::CoreForRequest(const char* operation) {
+    if (!_fireBaseCore || !isInitFireBase) {
+        engine::Log::Error(std::string("[FireBaseController] ") + operation + ": the database connection is not open");
+        return nullptr;
+    }
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
+    return _fireBaseCore.get();
+}
+
+void FireBaseController::InitUserData() {
+    _InitUserDataStatus = TaskStatus::Start;
+    auto fail = [this](const std::string& cause) {
+        platform::AnalyticController::SendError(kUserDataError, cause);
+        engine::Log::Error(std::string("[FireBaseController] ") + kUserDataError + ": " + cause);
+        _InitUserDataStatus = TaskStatus::Fail;
+    };
+    FireBaseCore* core = CoreForRequest("InitUserData");
+    if (core == nullptr) return fail("no connection");
+    if (FireBaseAuthController::ID().empty()) return fail("no signed-in user");
+    core->IsHasUserData(
+        FireBaseAuthController::ID(),
+        [this](bool) {
+            isLoadData = true;
+            _InitUserDataStatus = TaskStatus::Complete;
+        },
+        fail);
+}
+
+void FireBaseController::LoadServerTime() {
+    _LoadServerTimeStatus = TaskStatus::Start;
+    auto fail = [this](const std::string& cause) {
+        engine::Log::Error("[FireBaseController] LoadServerTime: " + cause);
+        _LoadServerTimeStatus = TaskStatus::Fail;
+    };
+    FireBaseCore* core = CoreForRequest("LoadServerTime");
+    if (core == nullptr) return fail("no connection");
+    if (FireBaseAuthController::ID().empty()) return fail("no signed-in user");
+    core->GetSetverTime(
+        FireBaseAuthController::ID(), _serverClock, [this] { _LoadServerTimeStatus = TaskStatus::Complete; }, fail);
+}
+
+// [SECTION] server clock
+
+double FireBaseController::GetSetverTimer() const {
+    return _serverClock.SecondsOfDay(engine::Clock::UtcNowMilliseconds());
+}
+
+FireBaseController::ServerDate FireBaseController::GetServerDate() const {
+    return _serverClock.Now(engine::Clock::UtcNowMilliseconds());
+}
+
+bool FireBaseController::IsLoadServerTime() const { return _serverClock.IsLoaded(); }
+
+void FireBaseController::SetServerTimeForTests(ServerDate serverDate) {
+    _serverClock.Set(serverDate, engine::Clock::UtcNowMilliseconds());
+    _LoadServerTimeStatus = TaskStatus::Complete;
+}
+
+// [SECTION] pause and resume
+
+void FireBaseController::SetTime() {}
+
+void FireBaseController::CheckPlayer() {}
+
+// [SECTION] update check
+
+void FireBaseController::CheckUpdate(const std::string& getField) {
+    if (!_fireBaseCore) return;
+    try {
+        _fireBaseCore->CheckGameConfigData(getField, _updateCheck);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("[FireBaseController] CheckUpdate: ") + e.what());
+        platform::AnalyticController::SendError("OnApplicationPause CheckUpdate", e.what());
+        if (_updateCheck.ChangeStatus) _updateCheck.ChangeStatus();
+    }
+}
+
+}  // namespace online

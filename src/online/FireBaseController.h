@@ -1,0 +1,113 @@
+// FireBaseController: the game's single entry point to the cloud database.
+//
+// A single instance (core::Singleton) that lives for the run. It owns one
+// FireBaseCore (created by InitFireBase, replaced when the connection task
+// is issued again) and the server clock estimate (ServerClock). The
+// start-up routine issues its three tasks and polls their statuses:
+//   InitFireBase    the database answers and the connection opens
+//   InitUserData    the signed-in user's node Users/<uid> is read
+//   LoadServerTime  the clock probe (Users/<uid>/Timestamp)
+// Each goes NonStart -> Start -> Complete or Fail. Issuing a task again
+// while it is in Start starts it afresh: InitFireBase drops the earlier
+// core with its pending work; the other two keep the earlier request, whose
+// late completion still counts. The user id and the database token come
+// from FireBaseAuthController.
+//
+// Every match time and every saved deadline of the game is read from
+// GetSetverTimer / GetServerDate.
+//
+// Threads: main thread, except the clock readers, IsLoadServerTime and
+// GetServerTimeStatus, which are safe from any thread.
+//
+// Not here: matchmaking and the room (their own controllers use the
+// core's references), administrator rewards, the pause snapshot of a
+// running match (it joins with the quiz).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/FireBaseCore.h"
+#include "online/ServerClock.h"
+#include "online/ServerType.h"
+#include "online/UpdateCheckHook.h"
+#include "shell/core/Singleton.h"
+#include "shell/core/TaskStatus.h"
+
+namespace online {
+
+class FireBaseController : public core::Singleton<FireBaseController> {
+public:
+    using ServerType = online::ServerType;
+    using ServerDate = ServerClock::Date;
+
+    // The authored database choice (Realese by default).
+    void SetServerType(ServerType type) { _serverType = type; }
+    [[nodiscard]] ServerType GetServerType() const { return _serverType; }
+
+    // [SECTION] start-up tasks
+    void InitFireBase();
+    void InitUserData();
+    void LoadServerTime();
+
+    [[nodiscard]] core::TaskStatus GetFireBaseStatus() const { return _InitFireBaseStatus.load(); }
+    [[nodiscard]] core::TaskStatus GetInitUserDataStatus() const { return _InitUserDataStatus.load(); }
+    [[nodiscard]] core::TaskStatus GetServerTimeStatus() const { return _LoadServerTimeStatus.load(); }
+    [[nodiscard]] bool IsInitFireBase() const { return isInitFireBase; }
+    [[nodiscard]] bool IsLoadData() const { return isLoadData; }
+
+    // The connection's core; null before InitFireBase.
+    [[nodiscard]] FireBaseCore* GetCore() const { return _fireBaseCore.get(); }
+
+    // [SECTION] server clock
+    // Seconds since midnight of the server's UTC day, with fractions; keeps
+    // growing past 86 400 until the next sync. Before the first accepted
+    // sample: the device's own UTC time of day.
+    [[nodiscard]] double GetSetverTimer() const;
+    // The server's current date and time (UTC); the device's before the
+    // first accepted sample.
+    [[nodiscard]] ServerDate GetServerDate() const;
+    // At least one clock sample was accepted.
+    [[nodiscard]] bool IsLoadServerTime() const;
+    // The accepted one-way delay samples in milliseconds.
+    [[nodiscard]] std::vector<double> ServerDelaySamples() const { return _serverClock.Samples(); }
+
+    // Tests and tools: the server clock reads `serverDate` now (device
+    // clock: engine::Clock) and counts on from there; IsLoadServerTime
+    // becomes true and the clock task reports Complete.
+    void SetServerTimeForTests(ServerDate serverDate);
+
+    // [SECTION] pause and resume
+    // The game goes to the background / comes back. Only a running match
+    // has anything to keep; until the quiz runs matches here both return
+    // at once.
+    void SetTime();
+    void CheckPlayer();
+
+    // [SECTION] update check
+    // Where CheckUpdate reports (the update check installs it).
+    void SetUpdateCheckHook(UpdateCheckHook hook) { _updateCheck = std::move(hook); }
+    // Reads GameConfig/<getField> for the update check; only once the core exists.
+    void CheckUpdate(const std::string& getField);
+
+private:
+    void OnInitComplete();
+    void OnInitError(const std::string& cause);
+    // The core with the current sign-in's token applied; null (logged) when
+    // the connection task has not run.
+    FireBaseCore* CoreForRequest(const char* operation);
+
+    std::unique_ptr<FireBaseCore> _fireBaseCore;
+    ServerType _serverType = ServerType::Realese;
+    ServerClock _serverClock;
+    UpdateCheckHook _updateCheck;
+    bool isInitFireBase = false;
+    bool isLoadData = false;
+    std::atomic<core::TaskStatus> _InitFireBaseStatus{core::TaskStatus::NonStart};
+    std::atomic<core::TaskStatus> _InitUserDataStatus{core::TaskStatus::NonStart};
+    std::atomic<core::TaskStatus> _LoadServerTimeStatus{core::TaskStatus::NonStart};
+};
+
+}  // namespace online

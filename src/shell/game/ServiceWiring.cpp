@@ -1,0 +1,83 @@
+// ServiceWiring: the start-up services of this build.
+#include "shell/game/ServiceWiring.h"
+
+#include "dialogs/LocalizeAdapter.h"
+#include "dialogs/UpdateAdapter.h"
+#include "online/FacebookController.h"
+#include "online/FireBaseAuthController.h"
+#include "online/FireBaseController.h"
+#include "online/LoginAdapter.h"
+#include "online/UiRefresh.h"
+#include "shell/core/TaskController.h"
+#include "shell/game/GameController.h"
+
+namespace shell {
+namespace {
+
+using online::FireBaseController;
+
+template <class F>
+auto WithCloud(F f) {
+    return [f] {
+        if (FireBaseController* cloud = FireBaseController::Instance()) f(*cloud);
+    };
+}
+
+template <class F>
+auto AskCloud(F f, decltype(f(std::declval<FireBaseController&>())) fallback) {
+    return [f, fallback] {
+        FireBaseController* cloud = FireBaseController::Instance();
+        return cloud != nullptr ? f(*cloud) : fallback;
+    };
+}
+
+}  // namespace
+
+StartupServices ConnectServices() {
+    StartupServices s;
+    s.cloud.isDone = AskCloud([](FireBaseController& c) { return c.IsInitFireBase(); }, false);
+    s.cloud.start = WithCloud([](FireBaseController& c) { c.InitFireBase(); });
+    s.cloud.status = AskCloud([](FireBaseController& c) { return c.GetFireBaseStatus(); }, core::TaskStatus::NonStart);
+    s.userData.isDone = AskCloud([](FireBaseController& c) { return c.IsLoadData(); }, false);
+    s.userData.start = WithCloud([](FireBaseController& c) { c.InitUserData(); });
+    s.userData.status =
+        AskCloud([](FireBaseController& c) { return c.GetInitUserDataStatus(); }, core::TaskStatus::NonStart);
+    s.serverTime.isDone = AskCloud([](FireBaseController& c) { return c.IsLoadServerTime(); }, false);
+    s.serverTime.start = WithCloud([](FireBaseController& c) { c.LoadServerTime(); });
+    s.serverTime.status =
+        AskCloud([](FireBaseController& c) { return c.GetServerTimeStatus(); }, core::TaskStatus::NonStart);
+
+    s.initializeAuth = [] { online::FireBaseAuthController::InitializeFirebase(); };
+    s.anonymousLogin = [] { online::FireBaseAuthController::AnoymousLogin(); };
+    s.authStatus = [] { return online::FireBaseAuthController::GetStatus(); };
+
+    s.initSocial = [] {
+        if (online::FacebookController* social = online::FacebookController::Instance()) {
+            social->Init();
+            if (core::TaskController* tasks = core::TaskController::Instance()) tasks->AddLoadTask(*social);
+        }
+        online::LoginAdapter::Init();
+    };
+    s.initLanguage = [] {
+        if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->InitLanguage();
+    };
+    s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
+    s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
+    s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
+    return s;
+}
+
+void ConnectControllerHooks(GameController& controller) {
+    online::UiRefresh::Set([&controller] { controller.ForceUpdateUI = true; });
+    if (FireBaseController* cloud = FireBaseController::Instance())
+        cloud->SetUpdateCheckHook({.SetData = [](const nlohmann::json& value) { dialogs::UpdateAdapter::SetData(value); },
+                                   .ChangeStatus = [] { dialogs::UpdateAdapter::ChangeStatus(); }});
+    dialogs::UpdateAdapter::SetConfigReader([] {
+        FireBaseController* cloud = FireBaseController::Instance();
+        if (cloud == nullptr || cloud->GetCore() == nullptr) return false;
+        cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
+        return true;
+    });
+}
+
+}  // namespace shell

@@ -1,0 +1,59 @@
+// The real cloud service (quizmap-cloud) as a child process on 127.0.0.1
+// for the session tests: a free port, a temporary data folder, optionally
+// the virtual server clock and open access.
+//
+// Start() waits (real time, bounded) until the service logs that it
+// listens; the destructor stops it (SIGTERM, then SIGKILL) and removes the
+// folder. SetServerClock moves the virtual clock through the service's
+// admin endpoint with the credential from the data folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace onlinetest {
+
+class CloudService {
+public:
+    struct Options {
+        bool testClock = false;
+        bool requireAuth = false;
+    };
+
+    CloudService();
+    ~CloudService();
+    CloudService(const CloudService&) = delete;
+    CloudService& operator=(const CloudService&) = delete;
+
+    // False with the reason in *error when the binary is missing or the
+    // service did not start listening within 10 s.
+    bool Start(const Options& options, std::string* error);
+    void Stop();
+
+    [[nodiscard]] int Port() const { return _port; }
+    [[nodiscard]] std::string Url() const;
+    [[nodiscard]] std::string DevToken() const;
+    [[nodiscard]] std::string Log() const;
+
+    // Sets the virtual server clock (needs Options::testClock); false with
+    // the answer in *error otherwise.
+    bool SetServerClock(std::int64_t milliseconds, std::string* error);
+    // An HTTP exchange with the service: the status (0 when no answer) and
+    // the body in *body.
+    int Http(const std::string& method, const std::string& target, const std::string& contentType,
+             const std::string& requestBody, std::string* body, const std::string& authorization = {}) const;
+
+    // A port on 127.0.0.1 that nothing listens on (for "service down").
+    static int UnusedPort();
+
+private:
+    std::string _dataDir;
+    std::string _logFile;
+    pid_t _pid = -1;
+    int _port = 0;
+};
+
+}  // namespace onlinetest
