@@ -9,6 +9,8 @@
 #include "engine/Localization.h"
 #include "engine/Log.h"
 #include "engine/SoundManager.h"
+#include "online/FacebookController.h"
+#include "online/FireBaseAuthController.h"
 #include "persistence/SaveController.h"
 #include "shell/core/CustomInputManager.h"
 #include "ui/WindowController.h"
@@ -102,7 +104,7 @@ void WindowSettings::AttachHandlers() {
 void WindowSettings::UpdateData() {
     Init();
     EnableLanguage();
-    const std::string id = _services.userId ? _services.userId() : std::string();
+    const std::string id = _services.userId ? _services.userId() : online::FireBaseAuthController::ID();
     if (_userId) _userId->text = id + "  v." + engine::Application::Version();
     if (_selectedLanguage) _selectedLanguage->text = engine::Localization::Text(kLanguageNameKey);
     ShowWidget(_music, SaveController::GetSound() ? "music:on" : "music:off");
@@ -182,10 +184,11 @@ void WindowSettings::OpenLanguages() {
 void WindowSettings::ToggleSocial() {
     if (IsSocialLoggedIn()) {
         if (_services.socialLogOut) _services.socialLogOut();
+        else if (auto* social = online::FacebookController::Instance()) social->LogOut();
         return;
     }
     if (_services.socialLogIn) _services.socialLogIn();
-    else engine::Log::Warning("WindowSettings: no social login installed; the connect request is dropped");
+    else if (auto* social = online::FacebookController::Instance()) social->LogInFacebook();
     engine::SoundManager::PlayEffect(kClick);
 }
 

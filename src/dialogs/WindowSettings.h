@@ -10,12 +10,14 @@
 // UpdateData on every refresh. While it shows "visible" the back key closes
 // it; on the language page the back key returns to "visible". Main thread.
 //
-// The services it needs from layers above or beside it (the signed-in id,
-// the social account, the rating controller, the full-screen fade) come
-// through Services, installed by the game controller; without them the id
-// is blank, the player counts as not logged in, the store request is only
-// counted and logged, and the fade is switched on the registry's
-// "Window:Fade" directly.
+// The id is the signed-in cloud user's (FireBaseAuthController::ID) and the
+// social buttons go to FacebookController. What it cannot reach from here
+// comes through Services, installed by the game controller: whether the
+// social SDK has a logged-in player (none: not logged in), the rating
+// controller's store page (none: the request is counted and logged) and the
+// game controller's fade (none: the registry's "Window:Fade" is switched
+// directly). A service that is set replaces the default, also for the id
+// and the social buttons.
 #pragma once
 
 #include <functional>
@@ -33,7 +35,7 @@ namespace dialogs {
 class WindowSettings : public ui::WindowBase {
 public:
     struct Services {
-        std::function<std::string()> userId;          // the signed-in cloud user id
+        std::function<std::string()> userId;          // the signed-in cloud user id (default: the auth controller's)
         std::function<bool()> isSocialLoggedIn;       // the social SDK has a logged-in player
         std::function<void()> socialLogIn;
         std::function<void()> socialLogOut;

@@ -1,13 +1,16 @@
 // AuthService: REST calls of the sign-in service and the kept sign-in.
 #include "online/AuthService.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <mutex>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/MainThreadDispatcher.h"
 #include "online/AuthTokenFile.h"
@@ -53,22 +56,34 @@ std::string RefusalOf(const HttpResponse& answer) {
     return "HTTP " + std::to_string(answer.status);
 }
 
-// The three strings of a token answer, or none when one is missing.
-std::optional<std::array<std::string, 3>> TokenFields(const std::string& text, const char* uid, const char* id,
-                                                      const char* refresh) {
+}  // namespace
+
+std::optional<AuthService::Tokens> AuthService::ParseTokens(const std::string& text, bool refreshForm) {
     const nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
-    std::array<std::string, 3> out;
-    const char* keys[] = {uid, id, refresh};
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    const char* keys[] = {refreshForm ? "user_id" : "localId", refreshForm ? "id_token" : "idToken",
+                          refreshForm ? "refresh_token" : "refreshToken"};
+    std::array<std::string, 3> values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (!body.is_object() || !body.contains(keys[i]) || !body[keys[i]].is_string() ||
             body[keys[i]].get_ref<const std::string&>().empty())
             return std::nullopt;
-        out[i] = body[keys[i]].get<std::string>();
+        values[i] = body[keys[i]].get<std::string>();
     }
-    return out;
+    Tokens tokens{values[0], values[1], values[2]};
+    const char* lifetimeKey = refreshForm ? "expires_in" : "expiresIn";
+    if (body.contains(lifetimeKey)) {
+        const nlohmann::json& lifetime = body[lifetimeKey];
+        std::int64_t seconds = 0;
+        if (lifetime.is_number_integer()) {
+            seconds = lifetime.get<std::int64_t>();
+        } else if (lifetime.is_string()) {
+            const std::string& t = lifetime.get_ref<const std::string&>();
+            std::from_chars(t.data(), t.data() + t.size(), seconds);
+        }
+        if (seconds > 0) tokens.lifetimeSeconds = seconds;
+    }
+    return tokens;
 }
-
-}  // namespace
 
 AuthService::Endpoint AuthService::GetEndpoint() {
     std::lock_guard lock(g_endpointMutex);
@@ -150,9 +165,30 @@ void AuthService::RestoreKeptSignIn() {
         _restoreFinished = true;
         return;
     }
-    const std::string body = "grant_type=refresh_token&refresh_token=" + FormEncode(stored->refreshToken);
-    Send(PostTo(kTokenPath, "application/x-www-form-urlencoded", body),
-         [this](const HttpResponse& answer) { OnRestoreAnswer(answer); });
+    SendRefresh(stored->refreshToken, [this](const HttpResponse& answer) { OnRestoreAnswer(answer); });
+}
+
+void AuthService::SendRefresh(const std::string& refreshToken, std::function<void(const HttpResponse&)> onAnswer) {
+    const std::string body = "grant_type=refresh_token&refresh_token=" + FormEncode(refreshToken);
+    Send(PostTo(kTokenPath, "application/x-www-form-urlencoded", body), std::move(onAnswer));
+}
+
+void AuthService::RenewIfDue() {
+    if (!_current || _renewing || _refreshToken.empty() || engine::Clock::UtcNowMilliseconds() < _renewAtMs) return;
+    _renewing = true;
+    SendRefresh(_refreshToken, [this](const HttpResponse& answer) { OnRenewAnswer(answer); });
+}
+
+void AuthService::OnRenewAnswer(const HttpResponse& answer) {
+    _renewing = false;
+    const auto tokens = answer.error.empty() && answer.status == 200 ? ParseTokens(answer.body, true) : std::nullopt;
+    if (!tokens) {
+        LogError("renewing the id token", answer.error.empty() ? RefusalOf(answer) : answer.error);
+        // Try again in a minute rather than every frame.
+        _renewAtMs = engine::Clock::UtcNowMilliseconds() + 60'000;
+        return;
+    }
+    Adopt(*tokens);
 }
 
 void AuthService::OnRestoreAnswer(const HttpResponse& answer) {
@@ -166,12 +202,12 @@ void AuthService::OnRestoreAnswer(const HttpResponse& answer) {
         AuthTokenFile::Remove(_tokenFile);
         return;
     }
-    const auto fields = TokenFields(answer.body, "user_id", "id_token", "refresh_token");
-    if (!fields) {
+    const auto tokens = ParseTokens(answer.body, true);
+    if (!tokens) {
         LogError("restoring the kept sign-in", "malformed answer of the sign-in service");
         return;
     }
-    Adopt({(*fields)[0], (*fields)[1], (*fields)[2]});
+    Adopt(*tokens);
 }
 
 // [SECTION] anonymous sign-in
@@ -191,8 +227,8 @@ void AuthService::OnSignUpAnswer(const HttpResponse& answer, const std::function
         result.error = answer.error;
     } else if (answer.status != 200) {
         result.error = "refused: " + RefusalOf(answer);
-    } else if (const auto fields = TokenFields(answer.body, "localId", "idToken", "refreshToken")) {
-        Adopt({(*fields)[0], (*fields)[1], (*fields)[2]});
+    } else if (const auto tokens = ParseTokens(answer.body, false)) {
+        Adopt(*tokens);
         result.outcome = Outcome::Succeeded;
         result.user = _current;
     } else {
@@ -206,6 +242,11 @@ void AuthService::Adopt(const Tokens& tokens) {
     if (!AuthTokenFile::Save(_tokenFile, {tokens.uid, tokens.refreshToken}))
         LogError("keeping the sign-in", "not kept on the device; the next start signs in again");
     _idToken = tokens.idToken;
+    _refreshToken = tokens.refreshToken;
+    constexpr std::int64_t kRenewMarginSeconds = 300;
+    _renewAtMs = engine::Clock::UtcNowMilliseconds() +
+                 std::max<std::int64_t>(tokens.lifetimeSeconds - kRenewMarginSeconds, tokens.lifetimeSeconds / 2) * 1000;
+    ++_tokenGeneration;
     if (!_current || _current->UserId != tokens.uid) _current = std::make_shared<const User>(User{tokens.uid, {}, true});
     RaiseStateChanged();
 }

@@ -20,9 +20,14 @@
 // listener added after the restore has finished is told once (posted) so
 // that a late subscriber sees the kept user too.
 //
+// Renewal: an id token is valid for the lifetime the service names
+// (expiresIn); RenewIfDue, called every frame by the session, refreshes it
+// five minutes before that on the device clock. Each new id token counts
+// up TokenGeneration so that the connection can take it over.
+//
 // Secrets: tokens are never logged; the file is owner-only.
 // Not here: linking accounts to other providers, signing out of the
-// service, renewing the id token before it expires.
+// service.
 #pragma once
 
 #include <chrono>
@@ -30,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -74,6 +80,10 @@ public:
     [[nodiscard]] UserPtr CurrentUser() const { return _current; }
     // The current user's id token for the database ("" when none).
     [[nodiscard]] const std::string& IdToken() const { return _idToken; }
+    // Counts up with every new id token.
+    [[nodiscard]] std::uint64_t TokenGeneration() const { return _tokenGeneration; }
+    // Refreshes the id token when it is due (see the header comment).
+    void RenewIfDue();
     // The kept sign-in's restore has finished (either way).
     [[nodiscard]] bool RestoreFinished() const { return _restoreFinished; }
 
@@ -95,10 +105,14 @@ private:
         std::string uid;
         std::string idToken;
         std::string refreshToken;
+        std::int64_t lifetimeSeconds = 3600;
     };
+    static std::optional<Tokens> ParseTokens(const std::string& body, bool refreshForm);
 
     void RestoreKeptSignIn();
     void OnRestoreAnswer(const HttpResponse& answer);
+    void OnRenewAnswer(const HttpResponse& answer);
+    void SendRefresh(const std::string& refreshToken, std::function<void(const HttpResponse&)> onAnswer);
     void OnSignUpAnswer(const HttpResponse& answer, const std::function<void(const SignInResult&)>& done);
     // Makes `tokens` the current sign-in, keeps it on the device, raises the event.
     void Adopt(const Tokens& tokens);
@@ -113,6 +127,10 @@ private:
     HttpClient _http;
     UserPtr _current;
     std::string _idToken;
+    std::string _refreshToken;
+    std::int64_t _renewAtMs = 0;  // device clock
+    bool _renewing = false;
+    std::uint64_t _tokenGeneration = 0;
     bool _restoreFinished = false;
     std::map<ListenerId, std::function<void()>> _listeners;
     ListenerId _nextListener = 1;

@@ -18,6 +18,14 @@ std::string FireBaseAuthController::IdToken() {
     if (_tokenForTests) return *_tokenForTests;
     return auth != nullptr && user ? auth->IdToken() : std::string(); }
 
+std::uint64_t FireBaseAuthController::TokenGeneration() {
+    return _testGeneration + (auth != nullptr ? auth->TokenGeneration() : 0);
+}
+
+void FireBaseAuthController::RenewTokenIfDue() {
+    if (auth != nullptr && user) auth->RenewIfDue();
+}
+
 bool FireBaseAuthController::SingedInFirebase() {
     return user != nullptr && auth != nullptr && user == auth->CurrentUser();
 }
@@ -77,6 +85,7 @@ void FireBaseAuthController::AnonimusLoginComplete(const AuthService::UserPtr& s
 void FireBaseAuthController::SignInForTests(std::string uid, std::string idToken) {
     _id = std::move(uid);
     _tokenForTests = std::move(idToken);
+    ++_testGeneration;
     _InitStatus = TaskStatus::Complete;
 }
 

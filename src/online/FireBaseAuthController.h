@@ -16,6 +16,7 @@
 // linking calls exist and do nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ public:
     [[nodiscard]] static bool IsLink() { return isLink; }
     // The current user's id token for the database ("" when none).
     [[nodiscard]] static std::string IdToken();
+    // Counts up with every new id token (renewals included).
+    [[nodiscard]] static std::uint64_t TokenGeneration();
+    // Renews the id token when it is due; the session calls it every frame.
+    static void RenewTokenIfDue();
     // A user is set and is the very user the service reports as current.
     [[nodiscard]] static bool SingedInFirebase();
 
@@ -68,6 +73,7 @@ private:
     static inline core::TaskStatus _InitStatus = core::TaskStatus::NonStart;
     static inline AuthService::ListenerId _listener = 0;
     static inline std::optional<std::string> _tokenForTests;
+    static inline std::uint64_t _testGeneration = 0;
 };
 
 }  // namespace online

@@ -29,6 +29,7 @@ void FireBaseController::InitFireBase() {
     }
     isInitFireBase = false;
     _InitFireBaseStatus = TaskStatus::Start;
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
     _fireBaseCore->Init([this] { OnInitComplete(); }, [this](const std::string& cause) { OnInitError(cause); });
 }
 
@@ -86,6 +87,15 @@ void FireBaseController::LoadServerTime() {
         FireBaseAuthController::ID(), _serverClock, [this] { _LoadServerTimeStatus = TaskStatus::Complete; }, fail);
 }
 
+void FireBaseController::Update(float) {
+    if (!_fireBaseCore) return;
+    FireBaseAuthController::RenewTokenIfDue();
+    const std::uint64_t generation = FireBaseAuthController::TokenGeneration();
+    if (generation == _appliedTokenGeneration) return;
+    _appliedTokenGeneration = generation;
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
+}
+
 // [SECTION] server clock
 
 double FireBaseController::GetSetverTimer() const {
@@ -113,6 +123,7 @@ void FireBaseController::CheckPlayer() {}
 
 void FireBaseController::CheckUpdate(const std::string& getField) {
     if (!_fireBaseCore) return;
+    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
     try {
         _fireBaseCore->CheckGameConfigData(getField, _updateCheck);
     } catch (const std::exception& e) {

@@ -11,7 +11,8 @@
 // while it is in Start starts it afresh: InitFireBase drops the earlier
 // core with its pending work; the other two keep the earlier request, whose
 // late completion still counts. The user id and the database token come
-// from FireBaseAuthController.
+// from FireBaseAuthController; every frame the controller lets it renew
+// the token when due and hands a new token to the open connection.
 //
 // Every match time and every saved deadline of the game is read from
 // GetSetverTimer / GetServerDate.
@@ -25,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +94,10 @@ public:
     // Reads GameConfig/<getField> for the update check; only once the core exists.
     void CheckUpdate(const std::string& getField);
 
+protected:
+    // Renews the signed-in token when due and hands a new one to the connection.
+    void Update(float deltaTime) override;
+
 private:
     void OnInitComplete();
     void OnInitError(const std::string& cause);
@@ -103,6 +109,7 @@ private:
     ServerType _serverType = ServerType::Realese;
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;
+    std::uint64_t _appliedTokenGeneration = 0;
     bool isInitFireBase = false;
     bool isLoadData = false;
     std::atomic<core::TaskStatus> _InitFireBaseStatus{core::TaskStatus::NonStart};

@@ -21,8 +21,9 @@ PlayerEntry PlayerEntry::FromJson(const nlohmann::json& json) {
     if (json.contains("Answers")) {
         const nlohmann::json& answers = json["Answers"];
         if (!answers.is_object() || answers.size() != 1) throw RecordError("\"Answers\": not exactly one message");
-        const auto& [key, message] = *answers.items().begin();
-        const std::int64_t number = IntegerOrText(key, "Answers") - 1000;
+        const auto only = answers.begin();
+        const nlohmann::json& message = only.value();
+        const std::int64_t number = IntegerOrText(nlohmann::json(only.key()), "Answers") - 1000;
         if (number < 0 || number > 1'000'000) throw RecordError("\"Answers\": key out of range");
         entry.latest = LatestMessage{static_cast<int>(number), AnswerMessage::FromJson(message)};
     }

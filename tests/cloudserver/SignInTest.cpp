@@ -189,3 +189,22 @@ TEST(SignIn, TheDatabaseRefusesBadTokensAndRevokesExpiredOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SignIn, SignUpsPerAddressAreLimitedPerMinute) {
+    cloud::ServerSettings settings;
+    settings.testClock = true;
+    settings.signUpsPerMinute = 2;
+    ServerFixture f(settings);
+    ASSERT_TRUE(f.started) << f.startError;
+    EXPECT_TRUE(signUpAnonymously(f.port()).is_object());
+    EXPECT_TRUE(signUpAnonymously(f.port()).is_object());
+    const HttpReply refused = httpRequest(f.port(), "POST", kSignUp, "{}");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.json()["error"]["message"], "TOO_MANY_ATTEMPTS_TRY_LATER");
+    f.server->clock().advance(60000);
+    EXPECT_TRUE(signUpAnonymously(f.port()).is_object());
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "engine/Button.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "online/FireBaseAuthController.h"
 #include "shell/core/CustomInputManager.h"
 #include "ui/WindowController.h"
 
@@ -171,6 +172,17 @@ TEST_F(Settings, TheIdLabelCarriesTheIdTwoSpacesAndTheVersion) {
     id = "Xk2p9QuserId";
     dialog->UpdateData();
     EXPECT_EQ(label->text, "Xk2p9QuserId  v." + engine::Application::Version());
+}
+
+TEST_F(Settings, TheIdIsTheSignedInCloudUsersByDefault) {
+    Open();
+    engine::TextLabel* label = window->GetTextByName("Text:Settings:UserID");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "  v." + engine::Application::Version());
+    online::FireBaseAuthController::SignInForTests("cloud-uid-1", "token");
+    dialog->UpdateData();
+    EXPECT_EQ(label->text, "cloud-uid-1  v." + engine::Application::Version());
+    online::FireBaseAuthController::ResetForTests();
 }
 
 TEST_F(Settings, TheSocialButtonConnectsOrDisconnects) {

@@ -25,9 +25,11 @@ class ClockProbeTest : public onlinetest::SessionFixture {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(_service.Start({.testClock = true, .requireAuth = false}, &error)) << error;
+        ASSERT_TRUE(_service.Start({.testClock = true, .requireAuth = true}, &error)) << error;
         FireBaseCore::SetDefaultUrl(_service.Url());
-        online::FireBaseAuthController::SignInForTests("clock-player", "");
+        // Tokens are issued on the server's clock: set it before signing in.
+        ASSERT_TRUE(_service.SetServerClock(kServerMs, &error)) << error;
+        ASSERT_TRUE(SignInAnonymously(_service.Port()));
         Controller().InitFireBase();
         ASSERT_TRUE(PumpUntil([&] { return Controller().GetFireBaseStatus() == TaskStatus::Complete; }));
     }

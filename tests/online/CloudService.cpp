@@ -128,6 +128,28 @@ bool CloudService::SetServerClock(std::int64_t milliseconds, std::string* error)
     return false;
 }
 
+bool CloudService::AdminSet(const std::string& path, const std::string& json, std::string* error) {
+    std::vector<std::string> args = {Binary(), "admin", "--server", "127.0.0.1:" + std::to_string(_port),
+                                     "--data-dir", _dataDir, "set", path, json};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (_dataDir + "/admin.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return (*error = "cannot run the admin command", false);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    *error = "admin set failed: " + ReadText(_dataDir + "/admin.log");
+    return false;
+}
+
 int CloudService::Http(const std::string& method, const std::string& target, const std::string& contentType,
                        const std::string& requestBody, std::string* body, const std::string& authorization) const {
     namespace beast = boost::beast;

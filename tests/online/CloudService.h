@@ -1,6 +1,6 @@
 // The real cloud service (quizmap-cloud) as a child process on 127.0.0.1
 // for the session tests: a free port, a temporary data folder, optionally
-// the virtual server clock and open access.
+// optionally the virtual server clock.
 //
 // Start() waits (real time, bounded) until the service logs that it
 // listens; the destructor stops it (SIGTERM, then SIGKILL) and removes the
@@ -20,7 +20,7 @@ class CloudService {
 public:
     struct Options {
         bool testClock = false;
-        bool requireAuth = false;
+        bool requireAuth = true;
     };
 
     CloudService();
@@ -41,6 +41,9 @@ public:
     // Sets the virtual server clock (needs Options::testClock); false with
     // the answer in *error otherwise.
     bool SetServerClock(std::int64_t milliseconds, std::string* error);
+    // Runs "quizmap-cloud admin set PATH JSON" against this service (the
+    // service credential may write what the access rules keep from players).
+    bool AdminSet(const std::string& path, const std::string& json, std::string* error);
     // An HTTP exchange with the service: the status (0 when no answer) and
     // the body in *body.
     int Http(const std::string& method, const std::string& target, const std::string& contentType,

@@ -30,6 +30,7 @@ SessionFixture::SessionFixture() : _wall(std::make_shared<engine::ManualWallCloc
 
 SessionFixture::~SessionFixture() {
     _engine.reset();
+    online::AuthService::SetEndpoint(_savedEndpoint);
     ResetProcessState();
     engine::Clock::ResetWallClock();
     std::error_code ignored;
@@ -56,6 +57,16 @@ bool SessionFixture::PumpUntil(const std::function<bool()>& done, std::chrono::m
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+bool SessionFixture::SignInAnonymously(int port) {
+    online::AuthService::Endpoint endpoint = online::AuthService::GetEndpoint();
+    endpoint.port = std::to_string(port);
+    online::AuthService::SetEndpoint(endpoint);
+    using online::FireBaseAuthController;
+    FireBaseAuthController::AnoymousLogin();
+    return PumpUntil([] { return FireBaseAuthController::GetStatus() != core::TaskStatus::Start; }) &&
+           FireBaseAuthController::GetStatus() == core::TaskStatus::Complete;
 }
 
 bool SessionFixture::PumpUntilLogged(const std::string& text) {

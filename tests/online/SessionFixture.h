@@ -17,6 +17,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ManualWallClock.h"
+#include "online/AuthService.h"
 #include "online/FireBaseController.h"
 
 namespace onlinetest {
@@ -33,6 +34,9 @@ protected:
     // Destroys the engine and the single instances and starts a fresh
     // engine: the game objects restart, the data folder stays.
     void RestartGameObjects();
+    // Signs the player in anonymously at the sign-in service on `port`
+    // (FireBaseAuthController's fallback path); true when it completed.
+    bool SignInAnonymously(int port);
     // Waits until a log line containing `text` was written.
     bool PumpUntilLogged(const std::string& text);
 
@@ -43,6 +47,7 @@ protected:
     std::unique_ptr<engine::Engine> _engine;
 
 private:
+    online::AuthService::Endpoint _savedEndpoint = online::AuthService::GetEndpoint();
     void ResetProcessState();
 };
 

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(StartupTasksTest, AllThreeCompleteAgainstARunningService) {
     StartService({});
-    FireBaseAuthController::SignInForTests("player-1", "");
+    ASSERT_TRUE(SignInAnonymously(_service.Port()));
     EXPECT_EQ(Controller().GetFireBaseStatus(), TaskStatus::NonStart);
 
     Controller().InitFireBase();
@@ -90,13 +90,6 @@ TEST_F(StartupTasksTest, UserDataFailsWhenTheTokenIsRefused) {
     ASSERT_EQ(Connect(), TaskStatus::Complete);
     EXPECT_EQ(ReadUser(), TaskStatus::Fail);
     EXPECT_FALSE(Controller().IsLoadData());
-}
-
-TEST_F(StartupTasksTest, AcceptedTokenReadsTheUserNode) {
-    StartService({.testClock = false, .requireAuth = true});
-    FireBaseAuthController::SignInForTests("player-1", _service.DevToken());
-    ASSERT_EQ(Connect(), TaskStatus::Complete);
-    EXPECT_EQ(ReadUser(), TaskStatus::Complete);
 }
 
 TEST_F(StartupTasksTest, RequestsBeforeTheConnectionOrSignInFail) {
@@ -145,10 +138,10 @@ TEST_F(StartupTasksTest, TheUpdateCheckGetsTheConfigurationValue) {
     Controller().CheckUpdate("GooglePlayBundle");  // no core yet: nothing happens
     EXPECT_EQ(finished, 0);
 
+    std::string error;
+    ASSERT_TRUE(_service.AdminSet("/GameConfig/GooglePlayBundle", "42", &error)) << error;
+    ASSERT_TRUE(SignInAnonymously(_service.Port()));
     ASSERT_EQ(Connect(), TaskStatus::Complete);
-    bool written = false;
-    Controller().GetCore()->GameConfigField("GooglePlayBundle").SetValue(42, [&](const auto&) { written = true; });
-    ASSERT_TRUE(PumpUntil([&] { return written; }));
     Controller().CheckUpdate("GooglePlayBundle");
     ASSERT_TRUE(PumpUntil([&] { return !value.is_null(); }));
     EXPECT_EQ(value, 42);

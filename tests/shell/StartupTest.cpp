@@ -34,6 +34,8 @@ struct RetryCase {
     std::vector<Outcome> outcomes;
     int expectedStarts;
     const char* expectedLog;  // logged at least once
+
+    friend void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StartupRetries : public ShellTest, public testing::WithParamInterface<RetryCase> {

@@ -92,7 +92,7 @@ bool CloudServer::startSignIn(std::string& error) {
     _tokens = std::make_unique<auth::IdTokenCodec>(*_signingKey, options);
     _accounts = std::make_unique<auth::AccountBook>(_settings.accountsPath(), _settings.journalFsync, *_log);
     if (!_accounts->open(error)) return false;
-    _signIn = std::make_unique<auth::SignInService>(*_accounts, *_tokens, *_clock, *_log);
+    _signIn = std::make_unique<auth::SignInService>(*_accounts, *_tokens, *_clock, *_log, _settings.signUpsPerMinute);
     _log->info("rules_loaded", {{"file", _settings.rulesPath()}});
     return true;
 }

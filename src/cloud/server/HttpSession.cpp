@@ -75,7 +75,9 @@ void HttpSession::onRead(beast::error_code ec, std::size_t) {
         return;
     }
     if (_context.signIn && auth::SignInService::handles(targetPath(target))) {
-        auto response = _context.signIn->handle(request);
+        beast::error_code peerError;
+        const auto peer = _stream.socket().remote_endpoint(peerError);
+        auto response = _context.signIn->handle(request, peerError ? std::string("?") : peer.address().to_string());
         response.set(http::field::server, "quizmap-cloud");
         respond(std::move(response));
         return;

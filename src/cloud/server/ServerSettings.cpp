@@ -37,6 +37,7 @@ const Option kOptions[] = {
     {"signing-key-file", "FILE", "Ed25519 key of id tokens, created when missing (default <data-dir>/signing-key.pem)"},
     {"accounts-file", "FILE", "sign-in accounts (default <data-dir>/accounts.jsonl)"},
     {"project-id", "ID", "audience of the id tokens (default quizmap)"},
+    {"signups-per-minute", "N", "new accounts one address may create per minute, 0 for no limit (default 30)"},
     {"help", nullptr, "this text"},
 };
 
@@ -128,6 +129,12 @@ std::optional<std::string> ServerSettings::apply(const std::string& name, const 
     if (name == "rules") { rulesFile = value; return std::nullopt; }
     if (name == "signing-key-file") { signingKeyFile = value; return std::nullopt; }
     if (name == "accounts-file") { accountsFile = value; return std::nullopt; }
+    if (name == "signups-per-minute") {
+        const auto n = parseSize(value);
+        if (!n) return "setting signups-per-minute needs a number, got '" + value + "'";
+        signUpsPerMinute = *n;
+        return std::nullopt;
+    }
     if (name == "project-id") {
         if (value.empty()) return std::string("setting project-id needs a value");
         projectId = value;

@@ -44,6 +44,7 @@ struct ServerSettings {
     std::string signingKeyFile;          // default <data-dir>/signing-key.pem
     std::string accountsFile;            // default <data-dir>/accounts.jsonl
     std::string projectId = "quizmap";   // the id tokens' audience
+    std::size_t signUpsPerMinute = 30;   // new accounts per address and minute; 0: no limit
 
     std::string rulesPath() const;
     std::string signingKeyPath() const;

@@ -7,6 +7,9 @@
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
+#include "economy/CounterListeners.h"
+#include "economy/EconomyBehaviours.h"
+#include "economy/TimerController.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -17,7 +20,6 @@
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
-#include "online/FireBaseAuthController.h"
 #include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
@@ -81,6 +83,7 @@ void GameController::WireDialogs() {
     windows.SetLoadingMenuProvider([this] { return IsActivateLoadingMenu(); });
     windows.SetStartFindGameProvider([this] { return _startFindGame; });
     dialogs::RegisterBehaviours(windows.Builder());
+    economy::RegisterEconomyBehaviours(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
     dialogs::UpdateAdapter::SetUpdateNotice([this] {
@@ -375,6 +378,13 @@ void GameController::WireHud() {
     services.showTransitionReverse = [this](std::function<void()> complete) { ShowTransitionReverse(std::move(complete)); };
     services.enableFade = [this](bool on) { EnableFade(on); };
     services.updateLoadingFB = [this] { UpdateLoadingFB(); };
+    services.subscribeEnergyTimer = [](std::function<void(float)> listener) {
+        if (economy::TimerController* timers = economy::TimerController::Instance())
+            economy::AddCounterListener(timers->EnergyCounter(), std::move(listener));
+    };
+    services.loadExtraTry = [] {
+        if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
+    };
     WireSettings(services);
     Hud->SetServices(std::move(services));
 }
@@ -392,16 +402,10 @@ void GameController::WireSettings(ui::Hud::Services& services) {
     engine::Ref<ui::UIWindow> settingsWindow = window;
     engine::Ref<dialogs::WindowSettings> dialog = window->GetGameObject().GetComponent<dialogs::WindowSettings>();
     if (dialog.Get() != nullptr)
-        dialog->SetServices({.userId = [] { return online::FireBaseAuthController::ID(); },
+        dialog->SetServices({.userId = {},
                              .isSocialLoggedIn = {},
-                             .socialLogIn = [] {
-                                 if (online::FacebookController* social = online::FacebookController::Instance())
-                                     social->LogInFacebook();
-                             },
-                             .socialLogOut = [] {
-                                 if (online::FacebookController* social = online::FacebookController::Instance())
-                                     social->LogOut();
-                             },
+                             .socialLogIn = {},
+                             .socialLogOut = {},
                              .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
                              .enableFade = [this](bool on) { EnableFade(on); }});
     services.openSettings = [settingsWindow] {

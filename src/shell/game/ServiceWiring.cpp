@@ -3,6 +3,11 @@
 
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/UpdateAdapter.h"
+#include "economy/CollectionController.h"
+#include "economy/RewardController.h"
+#include "economy/TimerController.h"
+#include "economy/TimerManager.h"
+#include "engine/Application.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
@@ -61,6 +66,21 @@ StartupServices ConnectServices() {
     s.initLanguage = [] {
         if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->InitLanguage();
     };
+    s.createRewards = [] {
+        if (economy::RewardController* rewards = economy::RewardController::Instance()) rewards->Create();
+    };
+    s.initCollections = [] {
+        if (economy::CollectionController* collections = economy::CollectionController::Instance()) {
+            collections->LoadAuthored(engine::Application::AssetsPath() / "templates");
+            collections->Init();
+        }
+    };
+    s.loadEnergyData = [] {
+        if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadEnergyData();
+    };
+    s.timersPause = [] {
+        if (economy::TimerManager* timers = economy::TimerManager::Instance()) timers->Pause();
+    };
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
@@ -69,6 +89,8 @@ StartupServices ConnectServices() {
 
 void ConnectControllerHooks(GameController& controller) {
     online::UiRefresh::Set([&controller] { controller.ForceUpdateUI = true; });
+    if (economy::TimerController* timers = economy::TimerController::Instance())
+        timers->SetUpdateHud([&controller] { controller.UpdateHud(); });
     if (FireBaseController* cloud = FireBaseController::Instance())
         cloud->SetUpdateCheckHook({.SetData = [](const nlohmann::json& value) { dialogs::UpdateAdapter::SetData(value); },
                                    .ChangeStatus = [] { dialogs::UpdateAdapter::ChangeStatus(); }});

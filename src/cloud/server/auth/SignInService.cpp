@@ -96,6 +96,7 @@ std::string statusName(http::status status) {
         case http::status::not_found: return "NOT_FOUND";
         case http::status::method_not_allowed: return "METHOD_NOT_ALLOWED";
         case http::status::payload_too_large: return "PAYLOAD_TOO_LARGE";
+        case http::status::too_many_requests: return "RESOURCE_EXHAUSTED";
         default: return "INTERNAL";
     }
 }
@@ -107,8 +108,8 @@ void addCors(SignInService::Response& response) {
 }  // namespace
 
 SignInService::SignInService(AccountBook& accounts, const IdTokenCodec& tokens, const ServerClock& clock,
-                             ServerLog& log)
-    : _accounts(accounts), _tokens(tokens), _clock(clock), _log(log) {}
+                             ServerLog& log, std::size_t signUpsPerMinute)
+    : _accounts(accounts), _tokens(tokens), _clock(clock), _log(log), _signUpsPerMinute(signUpsPerMinute) {}
 
 // [SECTION] routing
 
@@ -117,7 +118,7 @@ bool SignInService::handles(std::string_view path) {
     return p.rfind(kIdentityPrefix, 0) == 0 || p.rfind(kTokenPrefix, 0) == 0;
 }
 
-SignInService::Response SignInService::handle(const Request& request) {
+SignInService::Response SignInService::handle(const Request& request, const std::string& peer) {
     const std::string_view target(request.target().data(), request.target().size());
     const std::string_view path = pathOf(target);
     const bool known = path == "/identitytoolkit.googleapis.com/v1/accounts:signUp" ||
@@ -142,7 +143,7 @@ SignInService::Response SignInService::handle(const Request& request) {
     if (request.body().size() > kMaxBodyBytes) {
         return error(http::status::payload_too_large, "PAYLOAD_TOO_LARGE", path, "body too large");
     }
-    if (path.ends_with("accounts:signUp")) return signUp(request);
+    if (path.ends_with("accounts:signUp")) return signUp(request, peer);
     if (path.ends_with("accounts:lookup")) return lookup(request);
     return refresh(request);
 }
@@ -153,7 +154,17 @@ TokenCheck SignInService::verifyIdToken(std::string_view token) const {
 
 // [SECTION] endpoints
 
-SignInService::Response SignInService::signUp(const Request& request) {
+bool SignInService::signUpAllowed(const std::string& peer) {
+    if (_signUpsPerMinute == 0) return true;
+    const std::int64_t now = _clock.nowMs();
+    if (now - _windowStartMs >= 60000 || now < _windowStartMs) {
+        _windowStartMs = now;
+        _signUpsInWindow.clear();
+    }
+    return ++_signUpsInWindow[peer] <= _signUpsPerMinute;
+}
+
+SignInService::Response SignInService::signUp(const Request& request, const std::string& peer) {
     const json body = parseBody(request, false);
     if (body.is_discarded()) return error(http::status::bad_request, "INVALID_ARGUMENT", "signUp", "malformed JSON");
     if (auto field = unknownField(body, {"returnSecureToken"})) {
@@ -163,6 +174,10 @@ SignInService::Response SignInService::signUp(const Request& request) {
     if (body.contains("returnSecureToken") && !body["returnSecureToken"].is_boolean()) {
         return error(http::status::bad_request, "INVALID_ARGUMENT : returnSecureToken must be a boolean", "signUp",
                      "mistyped field");
+    }
+    if (!signUpAllowed(peer)) {
+        return error(http::status::too_many_requests, "TOO_MANY_ATTEMPTS_TRY_LATER", "signUp",
+                     "sign-up limit of " + std::to_string(_signUpsPerMinute) + " a minute for " + peer);
     }
     const std::int64_t now = _clock.nowMs();
     std::string cause;

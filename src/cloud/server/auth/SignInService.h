@@ -19,7 +19,8 @@
 // ...}} with the matching HTTP status: malformed JSON or form text, unknown
 // or mistyped fields, bodies above 16 KiB (413), wrong methods (405),
 // unknown endpoints (404), INVALID_REFRESH_TOKEN, INVALID_ID_TOKEN,
-// TOKEN_EXPIRED, USER_NOT_FOUND. Tokens never reach the log; failures are
+// TOKEN_EXPIRED, USER_NOT_FOUND, and 429 TOO_MANY_ATTEMPTS_TRY_LATER for
+// sign-ups above the per-address limit. Tokens never reach the log; failures are
 // logged with the endpoint and the cause.
 //
 // verifyIdToken() is what the database calls for an "auth" request.
@@ -28,6 +29,7 @@
 #pragma once
 
 #include <boost/beast/http.hpp>
+#include <map>
 #include <string_view>
 
 #include "cloud/server/ServerClock.h"
@@ -44,17 +46,22 @@ public:
 
     static constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 
-    SignInService(AccountBook& accounts, const IdTokenCodec& tokens, const ServerClock& clock, ServerLog& log);
+    // `signUpsPerMinute`: new accounts one address may create per minute
+    // (0: no limit); more are refused with 429 TOO_MANY_ATTEMPTS_TRY_LATER.
+    SignInService(AccountBook& accounts, const IdTokenCodec& tokens, const ServerClock& clock, ServerLog& log,
+                  std::size_t signUpsPerMinute = 30);
 
     // True for the paths this service answers (everything under its two
     // API prefixes, so unknown endpoints there get a JSON 404).
     static bool handles(std::string_view path);
-    Response handle(const Request& request);
+    // `peer` is the caller's address (the sign-up limit counts per address).
+    Response handle(const Request& request, const std::string& peer = {});
 
     TokenCheck verifyIdToken(std::string_view token) const;
 
 private:
-    Response signUp(const Request& request);
+    Response signUp(const Request& request, const std::string& peer);
+    bool signUpAllowed(const std::string& peer);
     Response lookup(const Request& request);
     Response refresh(const Request& request);
     Response error(boost::beast::http::status status, std::string_view code, std::string_view endpoint,
@@ -65,6 +72,9 @@ private:
     const IdTokenCodec& _tokens;
     const ServerClock& _clock;
     ServerLog& _log;
+    std::size_t _signUpsPerMinute;
+    std::int64_t _windowStartMs = 0;
+    std::map<std::string, std::size_t> _signUpsInWindow;  // by address; cleared every minute
 };
 
 }  // namespace cloud::auth

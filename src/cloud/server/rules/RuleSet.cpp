@@ -44,11 +44,15 @@ std::shared_ptr<const RuleSet> RuleSet::parse(std::string_view text, const std::
 bool RuleSet::canRead(const nlohmann::json& auth, const Node& tree, const Path& path, std::int64_t nowMs) const {
     const StoredTreeView stored(tree);
     Walk walk{auth, stored, nullptr, nowMs, {}};
+    return grantedOnTheWay(walk, path, &RuleNode::read);
+}
+
+bool RuleSet::grantedOnTheWay(Walk& walk, const Path& path, Rule RuleNode::*rule) const {
     std::map<std::string, std::string> variables;
     const RuleNode* node = _root.get();
     Path location;
     for (std::size_t depth = 0;; ++depth) {
-        if (node->read && walk.holds(*node->read, location, variables)) return true;
+        if (node->*rule && walk.holds(*(node->*rule), location, variables)) return true;
         if (depth == path.depth()) return false;
         const std::string& key = path.keys()[depth];
         node = node->childFor(key, variables);
@@ -64,26 +68,12 @@ std::optional<std::string> RuleSet::checkWrite(const nlohmann::json& auth, const
     const FutureTreeView future(tree, entries);
     Walk walk{auth, stored, &future, nowMs, {}};
     for (const auto& entry : entries) {
-        if (!writeGranted(walk, entry.first)) return "no .write grants " + entry.first.toString();
+        if (!grantedOnTheWay(walk, entry.first, &RuleNode::write)) return "no .write grants " + entry.first.toString();
     }
     for (const auto& entry : entries) {
         if (!validatesAlong(walk, entry.first)) return ".validate refuses the data at " + entry.first.toString();
     }
     return std::nullopt;
-}
-
-bool RuleSet::writeGranted(Walk& walk, const Path& path) const {
-    std::map<std::string, std::string> variables;
-    const RuleNode* node = _root.get();
-    Path location;
-    for (std::size_t depth = 0;; ++depth) {
-        if (node->write && walk.holds(*node->write, location, variables)) return true;
-        if (depth == path.depth()) return false;
-        const std::string& key = path.keys()[depth];
-        node = node->childFor(key, variables);
-        if (!node) return false;
-        location = location.child(key);
-    }
 }
 
 bool RuleSet::validatesAlong(Walk& walk, const Path& path) const {

@@ -47,7 +47,10 @@ public:
 
 private:
     struct Walk;
-    bool writeGranted(Walk& walk, const Path& path) const;
+    using Rule = std::optional<RuleExpression>;
+    // True when `rule` (.read or .write) grants at the root, at `path` or
+    // anywhere between.
+    bool grantedOnTheWay(Walk& walk, const Path& path, Rule RuleNode::*rule) const;
     bool validatesAlong(Walk& walk, const Path& path) const;
     bool validatesBelow(Walk& walk, const RuleNode& node, const Path& path,
                         std::map<std::string, std::string> variables) const;
