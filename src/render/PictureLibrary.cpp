@@ -27,25 +27,44 @@ PictureLibrary::PictureLibrary(SDL_Renderer& renderer, const std::filesystem::pa
     if (ec) engine::Log::Error("PictureLibrary: cannot list " + artFolder.string() + ": " + ec.message());
 }
 
-SDL_Texture* PictureLibrary::Get(const std::string& name) {
-    if (auto it = _textures.find(name); it != _textures.end()) return it->second.get();
-    if (_reported.contains(name)) return nullptr;
+namespace {
+
+bool Opaque(SDL_Surface& surface) {
+    if (!SDL_ISPIXELFORMAT_ALPHA(surface.format->format)) return true;
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) return false;
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PictureLibrary::Picture PictureLibrary::Get(const std::string& name) {
+    if (auto it = _textures.find(name); it != _textures.end()) return {it->second.texture.get(), it->second.opaque};
+    if (_reported.contains(name)) return {};
     const auto path = _paths.find(name);
     if (path == _paths.end()) {
         engine::Log::Warning("PictureLibrary: no picture named '" + name + "'");
         _reported.insert(name);
-        return nullptr;
+        return {};
     }
-    TexturePtr texture(IMG_LoadTexture(&_renderer, path->second.string().c_str()));
+    SurfacePtr surface(IMG_Load(path->second.string().c_str()));
+    TexturePtr texture(surface ? SDL_CreateTextureFromSurface(&_renderer, surface.get()) : nullptr);
     if (!texture) {
-        engine::Log::Error("PictureLibrary: cannot load " + path->second.string() + ": " + IMG_GetError());
+        engine::Log::Error("PictureLibrary: cannot load " + path->second.string() + ": " +
+                           (surface ? SDL_GetError() : IMG_GetError()));
         _reported.insert(name);
-        return nullptr;
+        return {};
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    SDL_Texture* raw = texture.get();
-    _textures.emplace(name, std::move(texture));
-    return raw;
+    Loaded& loaded = _textures[name];
+    loaded.texture = std::move(texture);
+    loaded.opaque = Opaque(*surface);
+    return {loaded.texture.get(), loaded.opaque};
 }
 
 }  // namespace render

@@ -141,10 +141,12 @@ void SceneRenderer::DrawImage(const engine::GameObject& object, const engine::Im
         _hits.push_back({dst, engine::Ref<engine::Button>(walk.button)});
     if (color.a == 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
     if (!image.sprite.empty()) {
-        SDL_Texture* texture = _pictures.Get(image.sprite);
+        const PictureLibrary::Picture picture = _pictures.Get(image.sprite);
+        SDL_Texture* texture = picture.texture;
         if (texture == nullptr) return;
         SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(texture, color.a);
+        SDL_SetTextureBlendMode(texture, picture.opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         const Fill* fill = FillOf(object);
         if (fill != nullptr && fill->max > 0.0f) {
             int w = 0;

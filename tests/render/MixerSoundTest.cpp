@@ -38,5 +38,20 @@ TEST(MixerSoundTest, PlaysKnownSoundsAndReportsUnknownOnesOnce) {
     SDL_Quit();
 }
 
+TEST(MixerSoundTest, WithoutAnAudioDeviceTheGameGoesOnSilentlyWithOneLine) {
+    UseDummyDrivers();
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_EQ(SDL_Init(0), 0);
+    std::vector<std::string> lines;
+    engine::LogSubscription logs([&](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
+    EXPECT_EQ(render::MixerSoundBackend::Open(std::string(QUIZMAP_BINARY_DIR) + "/assets/sounds"), nullptr);
+    EXPECT_EQ(lines.size(), 1u);
+    engine::SoundManager::PlayEffect("ClickDefault_1");
+    EXPECT_EQ(engine::SoundManager::PlayedEffectNames(), std::vector<std::string>{"ClickDefault_1"});
+    engine::SoundManager::Reset();
+    SDL_Quit();
+    UseDummyDrivers();
+}
+
 }  // namespace
 }  // namespace render_test

@@ -98,6 +98,22 @@ TEST_F(RenderTest, MalformedTextDrawsWhatIsValidAndGoesOn) {
     EXPECT_FALSE(Uniform(Pixels(20, 300, 400, 80)));
 }
 
+TEST_F(RenderTest, PicturesAreDrawnByNameAndUnknownNamesLeaveTheBackground) {
+    constexpr std::string_view kPictures = R"({
+      "root": { "name": "Pictures", "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0] },
+        "children": [
+          { "name": "Map", "rect": { "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [200, 300], "position": [0, 0] },
+            "image": { "sprite": "MapLocation_1" } },
+          { "name": "Missing", "rect": { "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [200, 300], "position": [300, 0] },
+            "image": { "sprite": "no_such_picture" } } ] } })";
+    Build(kPictures);
+    Draw();
+    const std::vector<Rgba> map = Pixels(0, 0, 200, 300);
+    EXPECT_FALSE(Uniform(map)) << "the location picture is not drawn";
+    EXPECT_TRUE(Uniform(Pixels(300, 0, 200, 300)));
+    EXPECT_EQ(PixelAt(350, 50), Background());
+}
+
 TEST_F(RenderTest, AWindowIsDrawnOnlyWhileItsFirstChildIsActive) {
     engine::GameObject& object = Build(kWindow);
     auto* window = object.GetComponent<ui::UIWindow>();
