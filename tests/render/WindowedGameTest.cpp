@@ -192,7 +192,9 @@ TEST_F(WindowedGameTest, WithoutADisplayTheGameSaysSoAndSuggestsTheHeadlessDrive
     GameWindowProcess game;
     std::string error;
     ASSERT_TRUE(game.Start({"--data-dir", (data.path / "game").string()}, (data.path / "stderr.log").string(), error,
-                           {"SDL_VIDEODRIVER=x11", "DISPLAY=:nonexistent"}))
+                           // SDL's probe of the missing display leaves a buffer
+                           // inside libdbus; the sanitizer build must not count it.
+                           {"SDL_VIDEODRIVER=x11", "DISPLAY=:nonexistent", "ASAN_OPTIONS=detect_leaks=0"}))
         << error;
     EXPECT_EQ(game.Wait(), 1);
     std::ifstream in(data.path / "stderr.log");
