@@ -272,7 +272,8 @@ json HeadlessDriver::Windows() {
                 {"windows", list},
                 {"startupComplete", game != nullptr && game->IsStartupComplete()},
                 {"map", game != nullptr && game->IsMap()},
-                {"backgroundRequests", engine::Application::BackgroundRequestCount()}};
+                {"backgroundRequests", engine::Application::BackgroundRequestCount()},
+                {"cloud", _setup.cloudUrl}};
 }
 
 json HeadlessDriver::Save() {

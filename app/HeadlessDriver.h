@@ -47,6 +47,8 @@ public:
         // Called after every frame and clock change with the local UTC
         // milliseconds (the cloud's test clock follows).
         std::function<void(std::int64_t)> clockMoved;
+        // The cloud service's address the game uses (reported by "windows").
+        std::string cloudUrl;
     };
 
     static constexpr double kFrameSeconds = 1.0 / 60.0;

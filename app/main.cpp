@@ -125,6 +125,7 @@ int RunGame(const Options& options, app::WindowFrontEnd* window) {
     setup.engine = &engine;
     setup.clock = clock;
     setup.probe = &probe;
+    setup.cloudUrl = url;
     app::EmbeddedCloud* cloud = embedded.get();
     setup.clockMoved = [cloud](std::int64_t ms) {
         if (cloud != nullptr) cloud->SyncClock(ms);

@@ -142,6 +142,28 @@ TEST_F(DriverEndToEnd, CloudStoppedDuringStartUpIsRetriedUntilItReturns) {
     game.Quit();
 }
 
+TEST_F(DriverEndToEnd, AloneTheGameRunsItsOwnServiceAndASecondGameJoinsIt) {
+    TempFolder aloneData;
+    GameProcess alone;
+    std::string error;
+    ASSERT_TRUE(alone.Start({"--data-dir", aloneData.Path()}, &error)) << error;
+    ASSERT_TRUE(StepUntil(alone, [&] { return LoadingEnded(alone); }, 120)) << LogText(alone);
+    const std::string aloneId = alone.Send({{"cmd", "save"}})["userId"].get<std::string>();
+    EXPECT_FALSE(aloneId.empty());
+
+    const std::string url = alone.Send({{"cmd", "windows"}})["cloud"].get<std::string>();
+    ASSERT_EQ(url.rfind("ws://127.0.0.1:", 0), 0u) << url;
+    TempFolder joinerData;
+    GameProcess joiner;
+    ASSERT_TRUE(joiner.Start({"--data-dir", joinerData.Path(), "--cloud", url}, &error)) << error;
+    ASSERT_TRUE(StepUntil(joiner, [&] { return LoadingEnded(joiner); }, 120)) << LogText(joiner);
+    const std::string joinerId = joiner.Send({{"cmd", "save"}})["userId"].get<std::string>();
+    EXPECT_FALSE(joinerId.empty());
+    EXPECT_NE(joinerId, aloneId) << "two devices, two players";
+    joiner.Quit();
+    alone.Quit();
+}
+
 TEST_F(DriverEndToEnd, BadCommandsAnswerErrorsAndTheDriverGoesOn) {
     GameProcess game;
     Launch(game, data.Path());
