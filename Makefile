@@ -3,7 +3,7 @@
 #   make deps    install the Debian packages that are missing (apt-get)
 #   make build   configure and build the game, the tests and the tools
 #   make test    deps + build + every test, then the sanitizer build's tests
-#   make play    build and run the game
+#   make play    build and open the game window (embedded cloud service)
 #   make bench   build and run the benchmarks
 #
 # JOBS sets the build parallelism (default: all cores).
@@ -17,6 +17,7 @@ CMAKE_ARGS ?=
 DEB_PACKAGES = build-essential cmake pkg-config git \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libboost-dev libssl-dev nodejs npm \
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-core fonts-noto-cjk \
   librsvg2-bin fonts-dejavu-core sox libsox-fmt-base jq libxml2-utils
 
 ifeq ($(CI),true)
@@ -51,8 +52,7 @@ test-asan: deps
 test: test-fast test-asan
 
 play: build
-	@echo "quizmap: no window front end yet; running the headless start-up (see docs/driver.md)"
-	$(BUILD)/app/quizmap --headless $(PLAY_ARGS)
+	$(BUILD)/app/quizmap $(PLAY_ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done

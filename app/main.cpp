@@ -1,13 +1,14 @@
 // quizmap: the game's executable.
 //
-//   quizmap --headless --driver [--data-dir DIR] [--cloud URL] [--lang LOCALE]
+//   quizmap [--headless] [--driver] [--screenshot FILE] [--data-dir DIR] [--cloud URL] [--lang LOCALE]
 //
 // Without --cloud the cloud service runs inside this process (EmbeddedCloud)
 // so that one command plays alone; with --cloud the game joins the service
 // at URL (for example ws://127.0.0.1:9000 of another game). --headless
 // --driver runs the game without a window under the JSON-lines driver
-// (docs/driver.md). A window front end does not exist yet: without
-// --headless the game says so and runs the headless start-up.
+// (docs/driver.md). Without --headless the game opens its window
+// (WindowFrontEnd): played by hand, or with --driver driven by the same
+// protocol plus screenshots; without a display it says so and stops.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "EmbeddedCloud.h"
 #include "RemoteCloudClock.h"
 #include "HeadlessDriver.h"
+#include "WindowFrontEnd.h"
 #include "cloud/client/ServerUrl.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -43,13 +45,15 @@ struct Options {
     std::string cloudUrl;
     std::string language;
     std::string cloudAdminTokenFile;
+    std::string screenshot;
 };
 
 constexpr const char* kUsage =
-    "usage: quizmap [--headless] [--driver] [--data-dir DIR] [--cloud URL [--cloud-admin-token-file FILE]]\n"
-    "               [--lang LOCALE]\n"
+    "usage: quizmap [--headless] [--driver] [--screenshot FILE] [--data-dir DIR]\n"
+    "               [--cloud URL [--cloud-admin-token-file FILE]] [--lang LOCALE]\n"
     "  --headless       run without a window\n"
     "  --driver         read JSON commands on stdin, answer on stdout (docs/driver.md)\n"
+    "  --screenshot FILE  with a window: write the last frame to FILE (PNG) at the end\n"
     "  --data-dir DIR   the game's data folder (save files, log, embedded cloud data)\n"
     "  --cloud URL      join the cloud service at URL (default: run one in this process)\n"
     "  --cloud-admin-token-file FILE\n"
@@ -68,6 +72,7 @@ std::optional<Options> Parse(int argc, char** argv, int& exitCode) {
         else if (arg == "--cloud" && hasValue) options.cloudUrl = argv[++i];
         else if (arg == "--lang" && hasValue) options.language = argv[++i];
         else if (arg == "--cloud-admin-token-file" && hasValue) options.cloudAdminTokenFile = argv[++i];
+        else if (arg == "--screenshot" && hasValue) options.screenshot = argv[++i];
         else {
             std::fputs(arg == "--help" ? kUsage : ("quizmap: unknown or incomplete option " + arg + "\n" + kUsage).c_str(),
                        arg == "--help" ? stdout : stderr);
@@ -85,7 +90,7 @@ std::string DatabaseUrl(const std::string& url, const cloud::client::ServerUrl& 
     return url;
 }
 
-int RunGame(const Options& options) {
+int RunGame(const Options& options, app::WindowFrontEnd* window) {
     engine::Engine engine;
     auto clock = std::make_shared<engine::ManualWallClock>(engine::SystemWallClock().NowMilliseconds(), true);
     engine::Clock::SetWallClock(clock);
@@ -147,7 +152,13 @@ int RunGame(const Options& options) {
         lastMs = ms;
     };
     app::HeadlessDriver driver(setup);
-    if (options.driver) {
+    if (window != nullptr && options.driver) {
+        window->Drive(driver, engine, std::cin, std::cout);
+    } else if (window != nullptr) {
+        window->Play(engine, [cloud] {
+            if (cloud != nullptr) cloud->SyncClock(engine::Clock::UtcNowMilliseconds());
+        });
+    } else if (options.driver) {
         driver.Run(std::cin, std::cout);
     } else {
         engine::Log::Info("quizmap: no window front end yet; running the headless start-up for 30 s of game time");
@@ -174,7 +185,15 @@ int main(int argc, char** argv) {
     engine::FileLogSink toFile;  // <data folder>/quizmap.log
     engine::Log::Info("quizmap " + engine::Application::Version() + ", data folder " +
                       engine::Application::PersistentDataPath().string());
-    if (!options->headless)
-        engine::Log::Info("quizmap: the windowed game comes later; running headless");
-    return RunGame(*options);
+    std::unique_ptr<app::WindowFrontEnd> window;
+    if (!options->headless) {
+        std::string error;
+        window = app::WindowFrontEnd::Open(error);
+        if (!window) {
+            std::fputs(app::WindowFrontEnd::NoDisplayHint(error).c_str(), stderr);
+            return 1;
+        }
+        window->SetScreenshotOnExit(options->screenshot);
+    }
+    return RunGame(*options, window.get());
 }

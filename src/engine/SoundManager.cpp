@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/SoundBackend.h"
+
 
 namespace engine {
 namespace {
@@ -12,6 +14,7 @@ struct SoundState {
     std::string music;
     bool musicMuted = false;
     bool effectsMuted = false;
+    std::shared_ptr<SoundBackend> backend;
 };
 
 SoundState& TheState() {
@@ -30,21 +33,38 @@ bool Blank(std::string_view text) {
 void SoundManager::PlayEffect(std::string_view name, float volume, float pitch) {
     if (Blank(name)) return;
     SoundState& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.played.push_back({SoundKind::Effect, std::string(name), s.effectsMuted, volume, pitch});
+    std::shared_ptr<SoundBackend> backend;
+    {
+        std::lock_guard lock(s.mutex);
+        s.played.push_back({SoundKind::Effect, std::string(name), s.effectsMuted, volume, pitch});
+        if (!s.effectsMuted) backend = s.backend;
+    }
+    if (backend) backend->PlayEffect(name, volume, pitch);
 }
 
 void SoundManager::PlayMusic(std::string_view set) {
     SoundState& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.music = std::string(set);
-    s.played.push_back({SoundKind::Music, s.music, s.musicMuted, 1.0f, 1.0f});
+    std::shared_ptr<SoundBackend> backend;
+    bool muted = false;
+    {
+        std::lock_guard lock(s.mutex);
+        s.music = std::string(set);
+        s.played.push_back({SoundKind::Music, s.music, s.musicMuted, 1.0f, 1.0f});
+        backend = s.backend;
+        muted = s.musicMuted;
+    }
+    if (backend) backend->PlayMusic(set, muted);
 }
 
 void SoundManager::StopMusic() {
     SoundState& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.music.clear();
+    std::shared_ptr<SoundBackend> backend;
+    {
+        std::lock_guard lock(s.mutex);
+        s.music.clear();
+        backend = s.backend;
+    }
+    if (backend) backend->StopMusic();
 }
 
 std::string SoundManager::CurrentMusic() {
@@ -55,8 +75,15 @@ std::string SoundManager::CurrentMusic() {
 
 void SoundManager::SetMusicMuted(bool muted) {
     SoundState& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.musicMuted = muted;
+    std::shared_ptr<SoundBackend> backend;
+    std::string music;
+    {
+        std::lock_guard lock(s.mutex);
+        s.musicMuted = muted;
+        backend = s.backend;
+        music = s.music;
+    }
+    if (backend) backend->SetMusicMuted(muted, music);
 }
 
 void SoundManager::SetEffectsMuted(bool muted) {
@@ -66,10 +93,8 @@ void SoundManager::SetEffectsMuted(bool muted) {
 }
 
 void SoundManager::MuteAll(bool muted) {
-    SoundState& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.musicMuted = muted;
-    s.effectsMuted = muted;
+    SetEffectsMuted(muted);
+    SetMusicMuted(muted);
 }
 
 bool SoundManager::IsMusicMuted() {
@@ -110,6 +135,12 @@ void SoundManager::Reset() {
     s.music.clear();
     s.musicMuted = false;
     s.effectsMuted = false;
+}
+
+void SoundManager::SetBackend(std::shared_ptr<SoundBackend> backend) {
+    SoundState& s = TheState();
+    std::lock_guard lock(s.mutex);
+    s.backend = std::move(backend);
 }
 
 }  // namespace engine

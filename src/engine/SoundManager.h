@@ -5,15 +5,19 @@
 // clicks play "ClickDefault_1", states play their authored sound, the scene
 // flow switches music sets such as "MobileScene"). Headless for now: every
 // request is recorded, with whether it was muted, so tests can assert what
-// played. The audio back end (later) reads the same requests; nothing here
-// depends on one. Safe to call from any thread.
+// played. An audio back end (SoundBackend) installed with SetBackend hears
+// the audible requests; nothing here depends on one. Safe to call from any
+// thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+class SoundBackend;
 
 enum class SoundKind { Effect, Music };
 
@@ -51,6 +55,8 @@ public:
     static void ClearRecord();
     // Tests: clears the record, stops music, unmutes both switches.
     static void Reset();
+    // Installs (or with null removes) the audio back end.
+    static void SetBackend(std::shared_ptr<SoundBackend> backend);
 };
 
 }  // namespace engine

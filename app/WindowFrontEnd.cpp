@@ -1,0 +1,78 @@
+#include "WindowFrontEnd.h"
+
+#include <istream>
+#include <ostream>
+
+#include "HeadlessDriver.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace app {
+namespace {
+
+using json = nlohmann::json;
+
+std::filesystem::path BuildAssets() { return std::filesystem::path(QUIZMAP_BUILD_ASSETS_DIR); }
+
+}  // namespace
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& error) {
+    render::GameWindow::Options options;
+    options.artFolder = BuildAssets() / "art";
+    options.soundFolder = BuildAssets() / "sounds";
+    std::unique_ptr<render::GameWindow> window = render::GameWindow::Open(options, error);
+    if (!window) return nullptr;
+    return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(window)));
+}
+
+std::string WindowFrontEnd::NoDisplayHint(const std::string& error) {
+    return "quizmap: cannot open the game window: " + error +
+           "\nquizmap: without a display, run the game headless: quizmap --headless --driver (see docs/driver.md)\n";
+}
+
+void WindowFrontEnd::Play(engine::Engine& engine, const std::function<void()>& afterFrame) {
+    _window->Run(engine, afterFrame);
+    WriteExitShot(engine);
+}
+
+void WindowFrontEnd::Drive(HeadlessDriver& driver, engine::Engine& engine, std::istream& in, std::ostream& out) {
+    _window->Render(engine);
+    std::string line;
+    while (!driver.QuitRequested() && !_window->QuitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Execute(driver, engine, line).dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+        out.flush();
+    }
+    WriteExitShot(engine);
+}
+
+json WindowFrontEnd::Execute(HeadlessDriver& driver, engine::Engine& engine, const std::string& line) {
+    const json command = json::parse(line, nullptr, false);
+    json answer;
+    if (command.is_object() && command.contains("cmd") && command["cmd"] == "screenshot")
+        answer = Screenshot(engine, command);
+    else
+        answer = driver.Execute(line);
+    _window->HandleEvents(engine);
+    _window->Render(engine);
+    return answer;
+}
+
+json WindowFrontEnd::Screenshot(const engine::Engine& engine, const json& command) {
+    if (!command.contains("file") || !command["file"].is_string() || command["file"].get<std::string>().empty())
+        return json{{"ok", false}, {"error", "screenshot: \"file\" must be a file name"}};
+    const std::string file = command["file"].get<std::string>();
+    std::string error;
+    if (!_window->Screenshot(engine, file, error)) return json{{"ok", false}, {"error", error}};
+    const render::Viewport& viewport = _window->CurrentViewport();
+    return json{{"ok", true}, {"file", file}, {"width", viewport.PixelWidth()}, {"height", viewport.PixelHeight()}};
+}
+
+void WindowFrontEnd::WriteExitShot(const engine::Engine& engine) {
+    if (_exitShot.empty()) return;
+    std::string error;
+    if (_window->Screenshot(engine, _exitShot, error))
+        engine::Log::Info("quizmap: last frame written to " + _exitShot.string());
+}
+
+}  // namespace app

@@ -1,0 +1,87 @@
+// Frame time of the map screen in the window with SDL's software renderer
+// (dummy video, no display): the HUD window over a location background with
+// a grid of cells, their star prices and the drifting clouds, drawn and
+// presented once per iteration. Arguments: the window's pixel size (540 x
+// 960, and a high-DPI 1080 x 1920).
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/RectTransform.h"
+#include "engine/TextLabel.h"
+#include "render/GameWindow.h"
+#include "shell/core/SingletonRegistry.h"
+#include "ui/WindowController.h"
+
+namespace {
+
+engine::RectTransform& Place(engine::GameObject& object, float x, float y, float w, float h) {
+    auto& rect = object.AddComponent<engine::RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0.0f, 0.0f};
+    rect.pivot = {0.0f, 0.0f};
+    rect.anchoredPosition = {x, y};
+    rect.sizeDelta = {w, h};
+    return rect;
+}
+
+// A location as the map shows it: background, 4 x 6 cells with a price
+// label each, three clouds.
+void BuildMap(engine::GameObject& layer) {
+    engine::GameObject& map = engine::GameObject::Create("Map", layer);
+    Place(map, 0, 0, 540, 960);
+    map.AddComponent<engine::Image>().sprite = "MapLocation_1";
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 4; ++col) {
+            engine::GameObject& cell = engine::GameObject::Create("Cell", map);
+            Place(cell, 20.0f + static_cast<float>(col) * 128.0f, 120.0f + static_cast<float>(row) * 125.0f, 120, 120);
+            cell.AddComponent<engine::Image>().sprite = (row + col) % 3 == 0 ? "cell_complete" : "cell_open";
+            engine::GameObject& price = engine::GameObject::Create("Price", cell);
+            Place(price, 0, 0, 120, 40);
+            auto& label = price.AddComponent<engine::TextLabel>();
+            label.text = std::to_string(5 + row * 4 + col);
+            label.fontSize = 26.0f;
+        }
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject& cloud = engine::GameObject::Create("Cloud", map);
+        Place(cloud, 40.0f + static_cast<float>(i) * 160.0f, 700.0f - static_cast<float>(i) * 220.0f, 200, 110);
+        cloud.AddComponent<engine::Image>().sprite = "cloud_" + std::to_string(i + 1);
+    }
+}
+
+void BM_MapScreenFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    {
+        engine::Engine engine;
+        render::GameWindow::Options options;
+        options.artFolder = std::string(QUIZMAP_BINARY_DIR) + "/assets/art";
+        options.width = static_cast<int>(state.range(0));
+        options.height = static_cast<int>(state.range(1));
+        std::string error;
+        std::unique_ptr<render::GameWindow> window = render::GameWindow::Open(options, error);
+        if (!window) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ui::WindowController* windows = ui::WindowController::Instance();
+        windows->Init();
+        BuildMap(*windows->Layer("Game"));
+        windows->GetWindow("Window:Menu")->Show("visible", false);
+        engine.RunFrames(2, 1.0 / 60.0);
+        window->Render(engine);   // pictures and texts are loaded once
+        for (auto _ : state) {
+            engine.Step(1.0 / 60.0);
+            window->Render(engine);
+        }
+    }
+    core::SingletonRegistry::ResetForTests();
+}
+BENCHMARK(BM_MapScreenFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
