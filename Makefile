@@ -26,7 +26,7 @@ else
   WERROR ?= OFF
 endif
 
-.PHONY: all deps configure build test test-fast test-asan play bench clean
+.PHONY: all deps configure build test test-fast test-asan play bench gallery clean
 
 all: build
 
@@ -56,6 +56,11 @@ play: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# Every window in each of its states as PNG, into gallery/ (not committed).
+gallery: build
+	cmake --build $(BUILD) -j $(JOBS) --target quizmap-gallery
+	$(BUILD)/tools/quizmap-gallery gallery
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,106 @@
+// quizmap-gallery: draws every registered window in each of its states to
+// PNG, so that every screen can be looked at without playing to it.
+//
+//   quizmap-gallery [OUTPUT_FOLDER]      (default: gallery)
+//
+// Each file is <window id>__<state>.png with ':' written as '_'. Runs
+// without a display (SDL's dummy video driver and software renderer unless
+// the environment names others). Windows are shown one at a time, in each
+// state without its animation trigger, after a few frames so that the
+// objects switched on at the end of a state are there too.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "render/GameWindow.h"
+#include "ui/UIWindow.h"
+#include "ui/WindowController.h"
+
+#ifndef QUIZMAP_BUILD_ASSETS_DIR
+#define QUIZMAP_BUILD_ASSETS_DIR "build/assets"
+#endif
+
+namespace {
+
+std::string FileName(const std::string& id, const std::string& state) {
+    std::string name = id + "__" + state + ".png";
+    for (char& c : name)
+        if (c == ':' || c == '/' || c == ' ') c = '_';
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path out = argc > 1 ? argv[1] : "gallery";
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::LogSubscription toStderr([](engine::LogLevel level, std::string_view text) {
+        if (level != engine::LogLevel::Log)
+            std::fprintf(stderr, "[%s] %.*s\n", std::string(engine::LogLevelName(level)).c_str(),
+                         static_cast<int>(text.size()), text.data());
+    });
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) {
+        std::fprintf(stderr, "quizmap-gallery: cannot create %s: %s\n", out.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "quizmap-gallery-data";
+    engine::Application::SetPersistentDataPath(data);
+
+    engine::Engine engine;
+    render::GameWindow::Options options;
+    options.artFolder = std::filesystem::path(QUIZMAP_BUILD_ASSETS_DIR) / "art";
+    std::string error;
+    auto window = render::GameWindow::Open(options, error);
+    if (!window) {
+        std::fprintf(stderr, "quizmap-gallery: %s\n", error.c_str());
+        return 1;
+    }
+    ui::WindowController& registry = *ui::WindowController::Instance();
+    registry.Init();
+
+    int written = 0;
+    for (const auto& settings : registry.windows) {
+        ui::UIWindow* shown = nullptr;
+        try {
+            shown = registry.GetWindow(settings.ID);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quizmap-gallery: %s: %s\n", settings.ID.c_str(), e.what());
+            continue;
+        }
+        if (shown == nullptr) continue;
+        for (const auto& state : shown->States) {
+            try {
+                shown->Show(state._State, false);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "quizmap-gallery: %s %s: %s\n", settings.ID.c_str(), state._State.c_str(), e.what());
+                continue;
+            }
+            shown->AnimationEnded();
+            for (int frame = 0; frame < 3; ++frame) engine.Step();
+            const std::filesystem::path file = out / FileName(settings.ID, state._State);
+            if (!window->Screenshot(engine, file, error)) {
+                std::fprintf(stderr, "quizmap-gallery: %s: %s\n", file.string().c_str(), error.c_str());
+                continue;
+            }
+            ++written;
+        }
+        try {
+            shown->Show("hidden", false);
+            shown->AnimationEnded();
+        } catch (const std::exception&) {
+        }
+        engine.Step();
+    }
+    std::printf("quizmap-gallery: %d pictures in %s\n", written, out.string().c_str());
+    window.reset();
+    std::filesystem::remove_all(data, ec);
+    return written > 0 ? 0 : 1;
+}
