@@ -144,7 +144,7 @@ std::string ShortestText(Number value) {
     return std::string(buffer, end);
 }
 
-// Reads "{N}" or "{N:spec}" at `pattern[start]`; answers the index and the
+// Reads "{N}" or "{N:format}" at `pattern[start]`; answers the index and the
 // position after '}', or none when it is not a placeholder.
 std::optional<std::pair<std::size_t, std::size_t>> ReadPlaceholder(std::string_view pattern, std::size_t start) {
     const std::size_t close = pattern.find('}', start);

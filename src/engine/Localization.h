@@ -68,8 +68,8 @@ public:
     // key as a warning).
     static std::string Text(std::string_view key);
 
-    // Replaces "{0}", "{1}"... with the arguments ("{0:spec}" is accepted
-    // and the spec ignored); "{{" and "}}" stand for braces. A placeholder
+    // Replaces "{0}", "{1}"... with the arguments ("{0:format}" is accepted
+    // and the format ignored); "{{" and "}}" stand for braces. A placeholder
     // without argument stays as written and is logged.
     static std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args);
     // Format(Text(key), args).
