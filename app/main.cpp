@@ -32,9 +32,9 @@
 #include "engine/SystemWallClock.h"
 #include "online/AuthService.h"
 #include "online/FireBaseCore.h"
-#include "shell/game/CloudReachabilityProbe.h"
-#include "shell/game/GameController.h"
-#include "shell/game/ServiceWiring.h"
+#include "shell/CloudReachabilityProbe.h"
+#include "shell/GameController.h"
+#include "shell/ServiceWiring.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/RectTransform.h"
 #include "engine/TextLabel.h"
 #include "render/GameWindow.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 #include "ui/WindowController.h"
 
 namespace {

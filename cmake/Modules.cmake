@@ -1,10 +1,18 @@
-# quizmap_module(NAME [DIR folder] DEPS dep1 dep2 ...)
+# quizmap_module(NAME [DIR folder] DEPS dep1 dep2 ... [PUBLIC_LIBS lib ...])
 #
 # Every folder under src/ is one static library named quizmap_<NAME>, built
 # from all the .cpp files of that folder (and its subfolders); DIR names the
-# folder when it differs from NAME. A folder that
-# holds no sources yet produces an interface library, so later modules can
-# already name it as a dependency.
+# folder when it differs from NAME. A folder that holds no sources yet
+# produces an interface library, so later modules can already name it as a
+# dependency.
+#
+# Include roots. A module does not see src/ whole: it compiles against a
+# folder of its own, build/include-roots/<NAME>/, that holds links to its own
+# folder and to the folders of the modules it depends on (directly or not),
+# and nothing else. `#include "quiz/QuizController.h"` from a module below
+# quiz therefore fails to compile at that line, which keeps the layering of
+# src/CMakeLists.txt true. A module's root is public: whoever links the module
+# sees what the module sees, which is never more than its own root.
 function(quizmap_module NAME)
   cmake_parse_arguments(M "" "DIR" "DEPS;PUBLIC_LIBS" ${ARGN})
   if(NOT M_DIR)
@@ -13,17 +21,33 @@ function(quizmap_module NAME)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${M_DIR}/*.cpp")
   set(_target quizmap_${NAME})
   set(_deps)
+  set(_folders ${M_DIR})
   foreach(d IN LISTS M_DEPS)
+    if(NOT TARGET quizmap_${d})
+      message(FATAL_ERROR "module ${NAME}: dependency ${d} must be declared before it")
+    endif()
     list(APPEND _deps quizmap_${d})
+    get_property(_dep_folders GLOBAL PROPERTY QUIZMAP_MODULE_FOLDERS_${d})
+    list(APPEND _folders ${_dep_folders})
   endforeach()
+  list(REMOVE_DUPLICATES _folders)
+  set_property(GLOBAL PROPERTY QUIZMAP_MODULE_FOLDERS_${NAME} ${_folders})
+
+  set(_root "${PROJECT_BINARY_DIR}/include-roots/${NAME}")
+  file(REMOVE_RECURSE "${_root}")
+  foreach(f IN LISTS _folders)
+    get_filename_component(_parent "${_root}/${f}" DIRECTORY)
+    file(MAKE_DIRECTORY "${_parent}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/src/${f}" "${_root}/${f}" SYMBOLIC)
+  endforeach()
+
   if(_srcs)
     add_library(${_target} STATIC ${_srcs})
-    target_include_directories(${_target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_include_directories(${_target} PUBLIC "${_root}")
     target_link_libraries(${_target} PUBLIC ${_deps} ${M_PUBLIC_LIBS} PRIVATE quizmap_options)
-    target_compile_definitions(${_target} PRIVATE QUIZMAP_ASSETS_DIR="${QUIZMAP_ASSETS_DIR}")
   else()
     add_library(${_target} INTERFACE)
-    target_include_directories(${_target} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    target_include_directories(${_target} INTERFACE "${_root}")
     target_link_libraries(${_target} INTERFACE ${_deps} ${M_PUBLIC_LIBS})
   endif()
 endfunction()

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 
 namespace dialogs {
 

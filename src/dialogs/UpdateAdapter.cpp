@@ -10,7 +10,7 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "platform/AnalyticController.h"
-#include "shell/core/GameConfig.h"
+#include "core/GameConfig.h"
 
 namespace dialogs {
 namespace {

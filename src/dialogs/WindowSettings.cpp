@@ -12,7 +12,7 @@
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "persistence/SaveController.h"
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 #include "ui/WindowController.h"
 
 namespace dialogs {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "persistence/Bonuses.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 #include "ui/ObjectTemplate.h"
 
 namespace economy {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <utility>
 
-#include "shell/core/TimeCounter.h"
+#include "core/TimeCounter.h"
 
 namespace economy {
 

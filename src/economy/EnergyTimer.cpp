@@ -10,7 +10,7 @@
 #include "economy/TimerManager.h"
 #include "engine/Engine.h"
 #include "persistence/SaveController.h"
-#include "shell/core/GameConfig.h"
+#include "core/GameConfig.h"
 
 namespace economy {
 

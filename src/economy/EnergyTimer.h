@@ -11,7 +11,7 @@
 // Main thread.
 #pragma once
 
-#include "shell/core/TimeCounter.h"
+#include "core/TimeCounter.h"
 
 namespace economy {
 

@@ -10,7 +10,7 @@
 // when the time is over. Main thread.
 #pragma once
 
-#include "shell/core/TimeCounter.h"
+#include "core/TimeCounter.h"
 
 namespace economy {
 

@@ -38,7 +38,7 @@
 #include "engine/Ref.h"
 #include "persistence/AdminRewars.h"
 #include "persistence/RewardParams.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 #include "ui/UIWindow.h"
 
 namespace economy {

@@ -9,7 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/RoutineWaits.h"
 #include "persistence/SaveController.h"
-#include "shell/core/GameConfig.h"
+#include "core/GameConfig.h"
 
 namespace economy {
 

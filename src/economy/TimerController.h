@@ -27,7 +27,7 @@
 #include "economy/EnergyTimer.h"
 #include "economy/Extratry.h"
 #include "engine/RoutineScheduler.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 
 namespace economy {
 

@@ -23,8 +23,8 @@
 
 #include <vector>
 
-#include "shell/core/Singleton.h"
-#include "shell/core/TimeCounter.h"
+#include "core/Singleton.h"
+#include "core/TimeCounter.h"
 
 namespace economy {
 

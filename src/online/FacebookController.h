@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "online/SocialNetwork.h"
-#include "shell/core/ILoadTask.h"
-#include "shell/core/Singleton.h"
+#include "core/ILoadTask.h"
+#include "core/Singleton.h"
 
 namespace online {
 

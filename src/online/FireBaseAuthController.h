@@ -22,7 +22,7 @@
 #include <string>
 
 #include "online/AuthService.h"
-#include "shell/core/TaskStatus.h"
+#include "core/TaskStatus.h"
 
 namespace online {
 

@@ -35,8 +35,8 @@
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
-#include "shell/core/Singleton.h"
-#include "shell/core/TaskStatus.h"
+#include "core/Singleton.h"
+#include "core/TaskStatus.h"
 
 namespace online {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "online/GameServices.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 
 namespace online {
 

@@ -11,7 +11,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "shell/core/GameConfig.h"
+#include "core/GameConfig.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "persistence/AtomicFile.h"

@@ -18,7 +18,7 @@
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/Vector.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 #include "ui/ObjectTemplate.h"
 
 namespace ui {

@@ -11,7 +11,7 @@
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticController.h"
-#include "shell/core/GameConfig.h"
+#include "core/GameConfig.h"
 
 namespace ui {
 namespace {

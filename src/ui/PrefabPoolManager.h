@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "engine/GameObject.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 #include "ui/ObjectTemplate.h"
 #include "ui/PrefabPool.h"
 #include "ui/TemplateBuilder.h"

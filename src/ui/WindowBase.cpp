@@ -3,7 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SoundManager.h"
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 
 namespace ui {
 

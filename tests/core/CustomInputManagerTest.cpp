@@ -1,6 +1,6 @@
 // The back key: dialog actions, the two-press quit within 2 s, the loaded
 // guard, and the reset on resume.
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 
 #include <optional>
 #include <string>

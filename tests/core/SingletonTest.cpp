@@ -10,7 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 
 namespace game_test {
 

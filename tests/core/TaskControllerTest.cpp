@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
-#include "shell/core/TaskController.h"
+#include "core/TaskController.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 
 namespace dialogs_test {
 

@@ -10,7 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "online/FireBaseAuthController.h"
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 #include "ui/WindowController.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 
 namespace economy_test {
 

@@ -13,7 +13,7 @@
 #include "engine/ManualWallClock.h"
 #include "online/FireBaseController.h"
 #include "online/ServerClock.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 
 namespace {
 

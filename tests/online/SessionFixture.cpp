@@ -11,7 +11,7 @@
 #include "engine/MainThreadDispatcher.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseCore.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 
 namespace onlinetest {
 

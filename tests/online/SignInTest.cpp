@@ -22,7 +22,7 @@
 #include "online/GPSManager.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
 #include "render/SdlHandles.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
 

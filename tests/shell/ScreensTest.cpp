@@ -5,7 +5,7 @@
 #include "ShellFixture.h"
 
 #include "engine/Application.h"
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 
 namespace shelltest {
 namespace {

@@ -27,8 +27,8 @@
 #include "persistence/SaveController.h"
 #include "platform/AnalyticController.h"
 #include "platform/AnalyticsSink.h"
-#include "shell/core/SingletonRegistry.h"
-#include "shell/game/GameController.h"
+#include "core/SingletonRegistry.h"
+#include "shell/GameController.h"
 
 namespace shelltest {
 

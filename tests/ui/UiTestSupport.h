@@ -13,7 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/SoundManager.h"
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
 

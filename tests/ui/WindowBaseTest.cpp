@@ -2,7 +2,7 @@
 #include "ui/WindowBase.h"
 
 #include "UiTestSupport.h"
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // GameController: start-up, the map entry, transitions, pause and resume.
-#include "shell/game/GameController.h"
+#include "shell/GameController.h"
 
 #include <exception>
 
@@ -24,9 +24,9 @@
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticController.h"
-#include "shell/core/CustomInputManager.h"
-#include "shell/core/GameConfig.h"
-#include "shell/core/TaskController.h"
+#include "core/CustomInputManager.h"
+#include "core/GameConfig.h"
+#include "core/TaskController.h"
 #include "ui/EffectController.h"
 #include "ui/TemplateLoader.h"
 #include "ui/WindowRegistryFile.h"

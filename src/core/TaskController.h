@@ -22,8 +22,8 @@
 #include <deque>
 #include <memory>
 
-#include "shell/core/ILoadTask.h"
-#include "shell/core/Singleton.h"
+#include "core/ILoadTask.h"
+#include "core/Singleton.h"
 
 namespace core {
 

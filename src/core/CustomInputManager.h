@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "engine/Routine.h"
-#include "shell/core/Singleton.h"
+#include "core/Singleton.h"
 
 namespace core {
 

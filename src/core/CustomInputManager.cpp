@@ -1,4 +1,4 @@
-#include "shell/core/CustomInputManager.h"
+#include "core/CustomInputManager.h"
 
 #include <exception>
 #include <string>

@@ -32,8 +32,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "shell/core/SingletonRegistry.h"
-#include "shell/core/TypeName.h"
+#include "core/SingletonRegistry.h"
+#include "core/TypeName.h"
 
 namespace core {
 

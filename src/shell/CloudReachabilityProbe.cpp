@@ -1,5 +1,5 @@
 // CloudReachabilityProbe: a periodic TCP probe of the cloud address.
-#include "shell/game/CloudReachabilityProbe.h"
+#include "shell/CloudReachabilityProbe.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

@@ -1,4 +1,4 @@
-#include "shell/core/TaskStatus.h"
+#include "core/TaskStatus.h"
 
 namespace core {
 

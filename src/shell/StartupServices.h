@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "shell/core/TaskStatus.h"
+#include "core/TaskStatus.h"
 
 namespace shell {
 

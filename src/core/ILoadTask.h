@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/core/TaskStatus.h"
+#include "core/TaskStatus.h"
 
 namespace core {
 

@@ -1,5 +1,5 @@
 // ServiceWiring: the start-up services of this build.
-#include "shell/game/ServiceWiring.h"
+#include "shell/ServiceWiring.h"
 
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/UpdateAdapter.h"
@@ -13,8 +13,8 @@
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
-#include "shell/core/TaskController.h"
-#include "shell/game/GameController.h"
+#include "core/TaskController.h"
+#include "shell/GameController.h"
 
 namespace shell {
 namespace {

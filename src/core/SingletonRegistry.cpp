@@ -1,4 +1,4 @@
-#include "shell/core/SingletonRegistry.h"
+#include "core/SingletonRegistry.h"
 
 #include <algorithm>
 #include <mutex>

@@ -6,7 +6,7 @@
 // this build does not have stay empty (see StartupServices.h). Main thread.
 #pragma once
 
-#include "shell/game/StartupServices.h"
+#include "shell/StartupServices.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/core/TaskController.h"
+#include "core/TaskController.h"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "shell/core/TypeName.h"
+#include "core/TypeName.h"
 
 #include <cxxabi.h>
 
