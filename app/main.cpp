@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "DataFolderLock.h"
 #include "EmbeddedCloud.h"
 #include "RemoteCloudClock.h"
 #include "HeadlessDriver.h"
@@ -181,6 +182,15 @@ int main(int argc, char** argv) {
     if (!options->dataDir.empty()) engine::Application::SetPersistentDataPath(options->dataDir);
     // The device language is the environment's locale.
     if (!options->language.empty()) setenv("LC_ALL", options->language.c_str(), 1);
+    // One game per data folder: before the log, the save files, the sign-in
+    // and the embedded service's data are opened.
+    std::string lockError;
+    const std::unique_ptr<app::DataFolderLock> folderLock =
+        app::DataFolderLock::Acquire(engine::Application::PersistentDataPath(), lockError);
+    if (!folderLock) {
+        std::fputs(("quizmap: " + lockError + "\n").c_str(), stderr);
+        return 3;
+    }
     engine::StderrLogSink toStderr;
     engine::FileLogSink toFile;  // <data folder>/quizmap.log
     engine::Log::Info("quizmap " + engine::Application::Version() + ", data folder " +

@@ -1,7 +1,14 @@
 // Start, accept loop and stop of the database service (see CloudServer.h).
 #include "cloud/server/CloudServer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <boost/asio/post.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "cloud/server/ClientSession.h"
@@ -20,7 +27,36 @@ CloudServer::CloudServer(ServerSettings settings, std::shared_ptr<ServerLog> log
     : _settings(std::move(settings)), _log(log ? std::move(log) : std::make_shared<ServerLog>()),
       _clock(std::make_unique<ServerClock>(_settings.testClock)), _acceptor(_io) {}
 
-CloudServer::~CloudServer() { stop(); }
+CloudServer::~CloudServer() {
+    stop();
+    if (_lockFd >= 0) ::close(_lockFd);
+}
+
+bool CloudServer::lockDataDir(std::string& error) {
+    if (_lockFd >= 0) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(_settings.dataDir, ec);
+    const std::string lockFile = (std::filesystem::path(_settings.dataDir) / "lock").string();
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open the lock file " + lockFile + ": " + std::strerror(errno);
+        return false;
+    }
+    // flock: held by this open file, so it ends with the process however
+    // the process ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        error = cause == EWOULDBLOCK
+                    ? "the data folder " + _settings.dataDir +
+                          " is in use by another running service (its lock file " + lockFile +
+                          " is held); stop that one or choose another folder"
+                    : "cannot lock " + lockFile + ": " + std::strerror(cause);
+        return false;
+    }
+    _lockFd = fd;
+    return true;
+}
 
 ServerClock& CloudServer::clock() { return *_clock; }
 const std::string& CloudServer::devToken() const { return _context->devToken; }
@@ -28,6 +64,7 @@ const std::string& CloudServer::adminToken() const { return _context->adminToken
 
 bool CloudServer::start(std::string& error) {
     if (_running) return true;
+    if (!lockDataDir(error)) return false;
     std::string devToken;
     std::string adminToken;
     if (!SecretFile::loadOrCreate(_settings.devTokenPath(), devToken, error, _log.get()) ||
@@ -134,6 +171,8 @@ void CloudServer::stop() {
     _io.stop();
     if (_thread.joinable()) _thread.join();
     _log->info("stopped", {{"port", std::to_string(_port)}});
+    ::close(_lockFd);
+    _lockFd = -1;
 }
 
 }  // namespace cloud

@@ -15,7 +15,10 @@
 // copy of the tree. start() and stop() may be called from any one thread;
 // clock() and the log are thread-safe.
 //
-// Start-up: secrets and the id-token signing key are loaded or created, the
+// Start-up: the data folder is locked for this process first (an advisory
+// lock on <data>/lock, held until stop(); a second server on the same
+// folder refuses to start before it reads or writes anything there), then
+// secrets and the id-token signing key are loaded or created, the
 // access rules and the sign-in accounts are read (a broken rules file
 // refuses the start with its file:line:column), the tree is recovered from the
 // data folder (an unreadable snapshot or journal refuses the start rather
@@ -69,6 +72,9 @@ public:
 private:
     void accept();
     bool startSignIn(std::string& error);
+    // Takes the data folder's lock (creating the folder); false with `error`
+    // naming the folder when another process holds it.
+    bool lockDataDir(std::string& error);
 
     ServerSettings _settings;
     std::shared_ptr<ServerLog> _log;
@@ -86,6 +92,7 @@ private:
     std::thread _thread;
     std::uint16_t _port = 0;
     bool _running = false;
+    int _lockFd = -1;  // the open lock file while the data folder is ours
 };
 
 }  // namespace cloud
