@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "online/FireBaseCore.h"
+#include "online/RequestBackoff.h"
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
@@ -94,8 +95,14 @@ public:
     // Reads GameConfig/<getField> for the update check; only once the core exists.
     void CheckUpdate(const std::string& getField);
 
+    // The connection's service has accepted the current id token (a renewed
+    // one counts once the service has answered it).
+    [[nodiscard]] bool IsAuthTokenAccepted() const;
+
 protected:
-    // Renews the signed-in token when due and hands a new one to the connection.
+    // Starts a connection attempt whose back-off has ended; lets the sign-in
+    // send what is due; hands a new token to the connection at once and
+    // sends it again every 2 s until the service answers it.
     void Update(float deltaTime) override;
 
 private:
@@ -110,6 +117,10 @@ private:
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;
     std::uint64_t _appliedTokenGeneration = 0;
+    static constexpr std::int64_t kAuthResendMs = 2000;
+    std::int64_t _authResendAtMs = 0;  // device clock
+    RequestBackoff _connectBackoff;
+    bool _connectDeferred = false;
     bool isInitFireBase = false;
     bool isLoadData = false;
     std::atomic<core::TaskStatus> _InitFireBaseStatus{core::TaskStatus::NonStart};
