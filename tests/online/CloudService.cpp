@@ -96,9 +96,18 @@ bool CloudService::Start(const Options& options, std::string* error) {
     return false;
 }
 
+void CloudService::Suspend() {
+    if (_pid > 0) kill(_pid, SIGSTOP);
+}
+
+void CloudService::Resume() {
+    if (_pid > 0) kill(_pid, SIGCONT);
+}
+
 void CloudService::Stop() {
     if (_pid <= 0) return;
     kill(_pid, SIGTERM);
+    kill(_pid, SIGCONT);  // a suspended service takes the signal only once it runs
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(_pid, &status, WNOHANG) == 0) {
