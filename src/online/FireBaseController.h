@@ -9,10 +9,13 @@
 //   LoadServerTime  the clock probe (Users/<uid>/Timestamp)
 // Each goes NonStart -> Start -> Complete or Fail. Issuing a task again
 // while it is in Start starts it afresh: InitFireBase drops the earlier
-// core with its pending work; the other two keep the earlier request, whose
+// core with its pending work (after a failed attempt the next waits out a
+// back-off, RequestBackoff, and reports Start meanwhile); the other two keep the earlier request, whose
 // late completion still counts. The user id and the database token come
-// from FireBaseAuthController; every frame the controller lets it renew
-// the token when due and hands a new token to the open connection.
+// from FireBaseAuthController; every frame the controller lets it send what
+// is due (retries, the token's renewal), hands a new token to the open
+// connection in the frame it arrives and sends it again until the service
+// has answered it (IsAuthTokenAccepted).
 //
 // Every match time and every saved deadline of the game is read from
 // GetSetverTimer / GetServerDate.
