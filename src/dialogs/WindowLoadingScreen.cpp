@@ -102,7 +102,16 @@ void WindowLoadingScreen::OnAgree() {
 }
 
 void WindowLoadingScreen::OnPlay() {
-    if (!IsLogin()) return;
+    if (!IsLogin() || _left) return;
+    if (!persistence::SaveController::GetPolicy()) {
+        // Play shows without consent while the network is away; the map
+        // waits until the policy is accepted (asked again once online).
+        engine::Log::Warning("WindowLoadingScreen: Play before the policy was accepted; asking for it");
+        isView = false;
+        if (engine::NetworkReachability::IsReachable()) LoadingComplete();
+        return;
+    }
+    _left = true;
     if (_uiWindow.Get() != nullptr) _uiWindow->Show("hidden");
     if (_hooks.play) _hooks.play();
 }
@@ -125,6 +134,7 @@ void WindowLoadingScreen::SetProgressBarValue(float v, const std::string& action
 
 void WindowLoadingScreen::LoadingComplete() {
     isLoadingComplete = true;
+    if (_left) return;  // the map is shown; the system message reports the network
     if (!engine::NetworkReachability::IsReachable() || persistence::SaveController::GetPolicy()) {
         UpdateFB();
         if (_uiWindow.Get() != nullptr) _uiWindow->Show("visible:play");
@@ -139,7 +149,7 @@ void WindowLoadingScreen::UpdateFB() {
 }
 
 void WindowLoadingScreen::Update(float) {
-    if (_uiWindow.Get() == nullptr) return;
+    if (_uiWindow.Get() == nullptr || _left) return;
     if (engine::NetworkReachability::IsReachable()) {
         ShowOnce(NoInternet.Get(), "hidden");
         if (isLoadingComplete && !isView) LoadingComplete();

@@ -10,7 +10,10 @@
 // network, else the policy widget; Agree accepts the policy and shows
 // "visible:play". Each frame without network the no-network widget shows
 // and the end-of-loading view is dropped, so it is shown again (and asks
-// for the policy again) when the network returns.
+// for the policy again) when the network returns. Play goes to the map
+// only once the policy is accepted (without it, Play asks for the policy
+// again). Once the player has left for the map the screen stays hidden for
+// the rest of the run: the system message shows a lost network there.
 //
 // What lies above this library (the game controller's Play step, the
 // social-network session) comes through Hooks; unset hooks mean: Play does
@@ -59,6 +62,8 @@ public:
     std::string _term{kProgressTerm};
     bool isLoadingComplete = false;
     bool isView = false;
+    // The player pressed Play and left for the map.
+    [[nodiscard]] bool HasLeft() const { return _left; }
 
     void SetHooks(Hooks hooks) { _hooks = std::move(hooks); }
 
@@ -95,6 +100,7 @@ private:
 
     Hooks _hooks;
     bool _prepared = false;
+    bool _left = false;
 };
 
 }  // namespace dialogs

@@ -457,6 +457,10 @@ engine::Routine GameController::WaitRoutine(float seconds, Action complete) {
 }
 
 void GameController::ToMap() {
+    if (_isloadingGame) {
+        engine::Log::Warning("GameController: ToMap after the map was entered; ignored");
+        return;
+    }
     _isMap = true;
     _isloadingGame = true;
     if (_systemMessage.Get() != nullptr) _systemMessage->Init();

@@ -102,14 +102,12 @@ void Hud::BindButtons() {
         Run(_services.loadExtraTry);
     });
     Bind(_buttonCoins, [this] {
-        Run(_services.openCoinShop);
-        if (_services.enableFade) _services.enableFade(true);
+        if (!OpenDialog(_services.openCoinShop, "the coin shop")) return;
         platform::AnalyticController::SendFirebaseAnalytic("open_shop");
     });
     Bind(_buttonFacebook, [this] { OnSocialLogin(); });
     Bind(_buttonSettings, [this] {
-        Run(_services.openSettings);
-        if (_services.enableFade) _services.enableFade(true);
+        if (!OpenDialog(_services.openSettings, "the settings")) return;
         Run(_services.updateSettings);
     });
     Bind(_buttonMissions, [this] {
@@ -117,6 +115,24 @@ void Hud::BindButtons() {
     });
     Bind(_buttonOfferExplorer, [this] { Run(_services.showExplorerOffer); });
     Bind(_buttonOfferKing, [this] { Run(_services.showKingOffer); });
+}
+
+bool Hud::OpenDialog(const std::function<void()>& open, const char* what) {
+    // The fade goes on only under a dialog that opened: a dialog this build
+    // lacks, or one that cannot be created, leaves the map as it was.
+    if (!open) {
+        engine::Log::Warning(std::string("Hud: ") + what + " is not available in this build");
+        return false;
+    }
+    try {
+        open();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Hud: opening ") + what + " failed: " + e.what());
+        if (_services.enableFade) _services.enableFade(false);
+        return false;
+    }
+    if (_services.enableFade) _services.enableFade(true);
+    return true;
 }
 
 void Hud::OnSocialLogin() {

@@ -125,6 +125,9 @@ private:
     void Bind(engine::Ref<engine::Button>& button, std::function<void()> action);
     void RefreshSteps();
     void OnSocialLogin();
+    // Runs `open`, then switches the fade on; false (fade untouched or off)
+    // when there is no such dialog or it cannot be made.
+    bool OpenDialog(const std::function<void()>& open, const char* what);
     [[nodiscard]] static bool Ask(const std::function<bool()>& answer) { return answer && answer(); }
     static void Run(const std::function<void()>& step) {
         if (step) step();
