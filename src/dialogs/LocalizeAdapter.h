@@ -65,6 +65,7 @@ public:
     // The HUD refresh run at the end of InitLanguage (the game controller's
     // UpdateHud); none by default.
     void SetHudRefresh(std::function<void()> refresh) { _hudRefresh = std::move(refresh); }
+    [[nodiscard]] bool HasHudRefresh() const { return static_cast<bool>(_hudRefresh); }
 
 private:
     void ApplyToPackage();

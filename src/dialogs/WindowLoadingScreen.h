@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/Button.h"
@@ -42,7 +43,18 @@ public:
         std::function<bool()> isLogin;             // the player is signed in (true when unset)
         std::function<bool()> isSocialLoggedIn;    // the social network reports a login
         std::function<void()> socialLogin;         // clear the listeners, start the social login
+
+        // Names of the empty slots (all are needed).
+        [[nodiscard]] std::vector<std::string> MissingHooks() const {
+            std::vector<std::string> missing;
+            if (!play) missing.emplace_back("play");
+            if (!isLogin) missing.emplace_back("isLogin");
+            if (!isSocialLoggedIn) missing.emplace_back("isSocialLoggedIn");
+            if (!socialLogin) missing.emplace_back("socialLogin");
+            return missing;
+        }
     };
+    [[nodiscard]] const Hooks& GetHooks() const { return _hooks; }
 
     static constexpr std::string_view kProgressTerm = "ui:loadin:progress";
 

@@ -168,6 +168,8 @@ bool SaveController::IsLoad() { return S().isload; }
 
 void SaveController::SetSocialLogout(std::function<void()> logout) { S().socialLogout = std::move(logout); }
 
+bool SaveController::HasSocialLogout() { return static_cast<bool>(S().socialLogout); }
+
 void SaveController::ResetForTests() { S() = State{}; }
 
 void SaveController::Load() {

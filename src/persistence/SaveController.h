@@ -86,6 +86,7 @@ public:
     // Called when recovery has to start a new game (drops the social-network
     // login). Empty by default.
     static void SetSocialLogout(std::function<void()> logout);
+    [[nodiscard]] static bool HasSocialLogout();
 
     // Test only: forgets the record, counters, flags and hooks.
     static void ResetForTests();

@@ -15,6 +15,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/TaskStatus.h"
 
@@ -56,6 +59,32 @@ struct StartupServices {
     std::function<void()> checkIntent;       // the notification that opened the app
     std::function<void()> checkPlayer;       // stays in the match or is removed
     std::function<void()> timersPause;       // countdowns reloaded from their deadlines
+
+    // Names of the empty slots this build needs; checkIntent (the
+    // notification that opened the app) is optional until notifications
+    // are built.
+    [[nodiscard]] std::vector<std::string> MissingHooks() const {
+        std::vector<std::string> missing;
+        const auto need = [&missing](bool set, const char* name) {
+            if (!set) missing.emplace_back(name);
+        };
+        for (const auto& [request, name] : {std::pair{&cloud, "cloud"}, {&userData, "userData"}, {&serverTime, "serverTime"}}) {
+            need(request->isDone && request->start && request->status, name);
+        }
+        need(static_cast<bool>(initializeAuth), "initializeAuth");
+        need(static_cast<bool>(anonymousLogin), "anonymousLogin");
+        need(static_cast<bool>(authStatus), "authStatus");
+        need(static_cast<bool>(initSocial), "initSocial");
+        need(static_cast<bool>(initLanguage), "initLanguage");
+        need(static_cast<bool>(createRewards), "createRewards");
+        need(static_cast<bool>(initCollections), "initCollections");
+        need(static_cast<bool>(checkLink), "checkLink");
+        need(static_cast<bool>(loadEnergyData), "loadEnergyData");
+        need(static_cast<bool>(setTime), "setTime");
+        need(static_cast<bool>(checkPlayer), "checkPlayer");
+        need(static_cast<bool>(timersPause), "timersPause");
+        return missing;
+    }
 
     [[nodiscard]] core::TaskStatus AuthStatus() const {
         return authStatus ? authStatus() : core::TaskStatus::NonStart;

@@ -33,6 +33,29 @@ void SetText(engine::TextLabel* label, std::string text) {
 
 }  // namespace
 
+std::vector<std::string> Hud::Services::MissingHooks() const {
+    std::vector<std::string> missing;
+    const auto need = [&missing](bool set, const char* name) {
+        if (!set) missing.emplace_back(name);
+    };
+    need(static_cast<bool>(forceUpdateUI), "forceUpdateUI");
+    need(static_cast<bool>(clearForceUpdateUI), "clearForceUpdateUI");
+    need(static_cast<bool>(forceUpdateUIDelay), "forceUpdateUIDelay");
+    need(static_cast<bool>(clearForceUpdateUIDelay), "clearForceUpdateUIDelay");
+    need(static_cast<bool>(showTransition), "showTransition");
+    need(static_cast<bool>(showTransitionReverse), "showTransitionReverse");
+    need(static_cast<bool>(enableFade), "enableFade");
+    need(static_cast<bool>(updateLoadingFB), "updateLoadingFB");
+    need(static_cast<bool>(isSocialLoggedIn), "isSocialLoggedIn");
+    need(static_cast<bool>(socialLogOut), "socialLogOut");
+    need(static_cast<bool>(socialLogIn), "socialLogIn");
+    need(static_cast<bool>(openSettings), "openSettings");
+    need(static_cast<bool>(updateSettings), "updateSettings");
+    need(static_cast<bool>(loadExtraTry), "loadExtraTry");
+    need(static_cast<bool>(subscribeEnergyTimer), "subscribeEnergyTimer");
+    return missing;
+}
+
 std::string Hud::EnergyText(int energy) {
     if (energy < core::GameConfig::MaxEnergyTime)
         return engine::Localization::Format("{0}/{1}", {energy, core::GameConfig::MaxEnergyTime});

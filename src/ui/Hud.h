@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Button.h"
 #include "engine/Component.h"
@@ -73,6 +74,14 @@ public:
         std::function<void()> showKingOffer;
         // The energy countdown: subscribe a listener of remaining seconds.
         std::function<void(std::function<void(float)>)> subscribeEnergyTimer;
+
+        // Names of the empty slots this build needs. Optional until their
+        // screens are built: applyAdminRewards, updateAllLocations (map),
+        // the offers (actualKingOffer, isShowExplorerOffer, isShowKingOffer,
+        // showExplorerOffer, showKingOffer), the inventory (updateInventory,
+        // openInventory), the missions (isCompleteMissions, missionsAddNew,
+        // openMissions) and openCoinShop.
+        [[nodiscard]] std::vector<std::string> MissingHooks() const;
     };
 
     static constexpr double kDelayedRefreshSeconds = 0.5;

@@ -58,7 +58,8 @@ protected:
 
     std::string LogText() {
         std::string text;
-        for (const json& line : Send({{"cmd", "log"}})["lines"]) text += line["text"].get<std::string>() + "\n";
+        const json answer = Send({{"cmd", "log"}});
+        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
         return text;
     }
 
@@ -77,6 +78,20 @@ protected:
     TempFolder data;
     GameProcess game;
 };
+
+TEST_F(NewPlayer, TheRealStartUpFillsEveryNeededHookAndStartsTheSocialSdkOnce) {
+    Launch();
+    ReachMap();
+    const std::string log = LogText();
+    EXPECT_NE(log.find("ServiceWiring: every required hook is set"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ServiceWiring: empty hook"), std::string::npos) << log;
+    std::size_t starts = 0;
+    for (std::size_t at = log.find("Failed to Initialize the Facebook SDK"); at != std::string::npos;
+         at = log.find("Failed to Initialize the Facebook SDK", at + 1))
+        ++starts;
+    EXPECT_EQ(starts, 1u) << "the social SDK starts once per run";
+    game.Quit();
+}
 
 TEST_F(NewPlayer, SettingsOpensAgainAfterEveryWayOfClosingIt) {
     Launch();
