@@ -57,6 +57,7 @@ public:
     [[nodiscard]] const Hooks& GetHooks() const { return _hooks; }
 
     static constexpr std::string_view kProgressTerm = "ui:loadin:progress";
+    static constexpr std::string_view kVersionTerm = "ui:loading:version";  // "Version: {0}" in English
 
     engine::Ref<ui::UIWindow> _uiWindow;
     engine::Ref<engine::Button> _play;
@@ -102,6 +103,7 @@ protected:
 
 private:
     void PrepareWindow();
+    void ShowVersion();
     void LookUpElements();
     void BindButtons();
     void OnAuth();

@@ -78,6 +78,7 @@ void GameController::WakeUp() {
     engine::Engine::Current().SetTargetFrameRate(60);
     _isMap = false;
     if (BundleVersion == 0) BundleVersion = engine::Application::BuildNumber();
+    if (_services.previewLanguage) _services.previewLanguage();
     WireDialogs();
     BuildScreens();
     WireBackKey();

@@ -66,6 +66,9 @@ StartupServices ConnectServices() {
         if (online::FacebookController* social = online::FacebookController::Instance()) social->Init();
         online::LoginAdapter::Init();
     };
+    s.previewLanguage = [] {
+        if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->PreviewDeviceLanguage();
+    };
     s.initLanguage = [] {
         if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->InitLanguage();
     };

@@ -46,6 +46,7 @@ struct StartupServices {
     std::function<core::TaskStatus()> authStatus;
 
     // Plain start-up steps, in the order they run.
+    std::function<void()> previewLanguage;   // at wake-up: the device's language for the loading screen
     std::function<void()> initSocial;        // social SDK and login adapter
     std::function<void()> initLanguage;      // the interface language
     std::function<void()> createRewards;     // the reward controller
@@ -74,6 +75,7 @@ struct StartupServices {
         need(static_cast<bool>(initializeAuth), "initializeAuth");
         need(static_cast<bool>(anonymousLogin), "anonymousLogin");
         need(static_cast<bool>(authStatus), "authStatus");
+        need(static_cast<bool>(previewLanguage), "previewLanguage");
         need(static_cast<bool>(initSocial), "initSocial");
         need(static_cast<bool>(initLanguage), "initLanguage");
         need(static_cast<bool>(createRewards), "createRewards");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "ChildProcess.h"
@@ -90,6 +92,30 @@ TEST_F(NewPlayer, TheRealStartUpFillsEveryNeededHookAndStartsTheSocialSdkOnce) {
          at = log.find("Failed to Initialize the Facebook SDK", at + 1))
         ++starts;
     EXPECT_EQ(starts, 1u) << "the social SDK starts once per run";
+    game.Quit();
+}
+
+TEST_F(NewPlayer, TheLoadingScreenSpeaksTheDeviceLanguageFromTheFirstFrame) {
+    Launch("ru_RU.UTF-8");
+    ASSERT_TRUE(Send({{"cmd", "network"}, {"reachable", false}})["ok"].get<bool>());
+    Step(2);
+    json texts = Window("LoadingScreen")["texts"];
+    EXPECT_EQ(texts["Text:LoadingScreen:LoadingProgress"], "Загрузка 5%") << texts.dump();
+    EXPECT_EQ(texts["Text:LoadingScreen:NoInternet"], "Нет подключения к интернету") << texts.dump();
+    EXPECT_EQ(texts["Text:LoadingScreen:BuildVersion"].get<std::string>().rfind("Версия: ", 0), 0u) << texts.dump();
+
+    // Every progress text on the way reads as a short number.
+    ASSERT_TRUE(Send({{"cmd", "network"}, {"reachable", true}})["ok"].get<bool>());
+    const std::regex shape("Загрузка [0-9]{1,3}(\\.[0-9]{1,2})?%");
+    std::set<std::string> seen;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            const json screen = Window("LoadingScreen");
+            seen.insert(screen["texts"].value("Text:LoadingScreen:LoadingProgress", ""));
+            return screen["state"] == "visible:play" || screen["widgets"].value(kPolicy, "") == "visible";
+        },
+        120));
+    for (const std::string& text : seen) EXPECT_TRUE(std::regex_match(text, shape)) << text;
     game.Quit();
 }
 

@@ -101,6 +101,22 @@ TEST_F(ShellTest, FirstLaunchAsksForThePolicyAndAgreeOffersPlay) {
     EXPECT_TRUE(Game()._systemMessage->IsWatching());
 }
 
+TEST_F(ShellTest, TheProgressTextRoundsAsTheLoadStatusEventDoes) {
+    ASSERT_TRUE(RunStartup());
+    dialogs::WindowLoadingScreen& screen = *Game()._LoadingWindow;
+    engine::TextLabel& label = *screen._loadingText;
+    struct Case {
+        float fraction;
+        const char* action;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.15f, "", "Loading 15%"}, Case{0.14f, "", "Loading 14%"}, Case{0.455f, "", "Loading 45.5%"},
+                          Case{0.91f, "", "Loading 91%"}, Case{0.15f, "Sync", "Sync 15"}}) {
+        screen.SetProgressBarValue(c.fraction, c.action);
+        EXPECT_EQ(label.text, c.text) << c.fraction;
+    }
+}
+
 TEST_F(ShellTest, NetworkLostBeforeTheEndShowsPlayAndAsksForThePolicyWhenItReturns) {
     Game();
     // The network goes just before the end of start-up (after the server
