@@ -38,6 +38,7 @@ using core::TaskStatus;
 using persistence::SaveController;
 
 constexpr int kLoadTimeout = 10;  // seconds field of a start-up step's span
+constexpr const char* kMapMusic = "MobileScene";
 
 std::int64_t Now() { return engine::Clock::UtcNowMilliseconds(); }
 
@@ -481,6 +482,8 @@ void GameController::ToMap() {
     if (_systemMessage.Get() != nullptr) _systemMessage->Init();
     if (_services.loadEnergyData) _services.loadEnergyData();
     UpdateHud();
+    // The map's music (muted by the music switch when the player turned it off).
+    engine::SoundManager::PlayMusic(kMapMusic);
 }
 
 // ---- Pause and resume ------------------------------------------------------------

@@ -142,6 +142,12 @@ TEST_F(ShellTest, NoticesAndCountersLeaveTheButtonsBesideThemUncovered) {
         << "a light countdown on the dark counter";
 }
 
+TEST_F(ShellTest, TheMapPlaysItsMusic) {
+    EnterMap();
+    EXPECT_EQ(engine::SoundManager::CurrentMusic(), "MobileScene");
+    EXPECT_FALSE(engine::SoundManager::IsMusicMuted()) << "the saved music switch is on";
+}
+
 TEST_F(ShellTest, TheProgressTextRoundsAsTheLoadStatusEventDoes) {
     ASSERT_TRUE(RunStartup());
     dialogs::WindowLoadingScreen& screen = *Game()._LoadingWindow;
