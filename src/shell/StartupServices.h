@@ -11,7 +11,9 @@
 // ServiceWiring.h) fills it from the game's controllers. An empty slot is a
 // step whose service does not exist in this build: it is skipped, and an
 // empty status reads NonStart, so its polling loop ends at once and the
-// start-up goes on. Tests fill slots with scripted services.
+// start-up goes on. Tests fill slots with scripted services. Since an empty
+// slot fails silently, MissingHooks names those this build needs, and the
+// wiring logs them at the end of start-up.
 #pragma once
 
 #include <functional>

@@ -15,7 +15,10 @@
 // The HUD sits below the screens and controllers it touches, so they come
 // through Services, which the game controller fills; an unset service is a
 // step that does nothing (its screen does not exist in this build), and an
-// unset answer is false. Main thread.
+// unset answer is false; Services::MissingHooks names the unset ones this
+// build needs (the wiring logs them at the end of start-up). A dialog
+// button (settings, the coin shop) switches the fade on only under a dialog
+// that opened. Main thread.
 #pragma once
 
 #include <functional>
