@@ -178,7 +178,8 @@ TEST_F(NewPlayer, ALostNetworkOnTheMapShowsTheNoticeAndNeverTheLoadingScreen) {
     EXPECT_FALSE(loading["open"].get<bool>()) << loading.dump();
     EXPECT_FALSE(loading["buttons"].value("Button:LoadingScreen:Play", false));
     EXPECT_TRUE(Send({{"cmd", "windows"}})["map"].get<bool>());
-    // The service restarting is the same for the player.
+    // A restart of the service (its connection drops and comes back) leaves
+    // the map as it is.
     cloud.Stop();
     Step(5);
     std::string error;
