@@ -15,6 +15,7 @@
 #include "engine/Button.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/RectTransform.h"
 #include "engine/GameObject.h"
 #include "engine/ManualWallClock.h"
 #include "engine/MainThreadDispatcher.h"
@@ -64,7 +65,13 @@ std::optional<std::int64_t> ParseUtc(const std::string& text) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
 }
 
-bool IsLive(const engine::Button& button) { return button.IsActiveAndEnabled() && button.Interactable(); }
+// A button the player can press: live, interactable, and not drawn fully
+// transparent (a faded-out window is not on screen even while active).
+bool IsLive(const engine::Button& button) {
+    if (!button.IsActiveAndEnabled() || !button.Interactable()) return false;
+    const auto* rect = button.GetGameObject().GetComponent<engine::RectTransform>();
+    return rect == nullptr || rect->EffectiveOpacity() > 0.01f;
+}
 
 // The window a driver id names: "LoadingScreen", "Transition" or a
 // registry id of a window already created (never creates one).

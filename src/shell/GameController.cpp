@@ -38,8 +38,22 @@ using core::TaskStatus;
 using persistence::SaveController;
 
 constexpr int kLoadTimeout = 10;  // seconds field of a start-up step's span
+constexpr const char* kMapMusic = "MobileScene";
 
 std::int64_t Now() { return engine::Clock::UtcNowMilliseconds(); }
+
+bool SocialLoggedIn() {
+    const online::FacebookController* social = online::FacebookController::Instance();
+    return social != nullptr && social->IsLoggedIn();
+}
+
+void SocialLogIn() {
+    if (online::FacebookController* social = online::FacebookController::Instance()) social->LogInFacebook();
+}
+
+void SocialLogOut() {
+    if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
+}
 
 void SendLoadStatus(float p) { platform::AnalyticController::SendLoadStatus(p); }
 
@@ -65,6 +79,7 @@ void GameController::WakeUp() {
     engine::Engine::Current().SetTargetFrameRate(60);
     _isMap = false;
     if (BundleVersion == 0) BundleVersion = engine::Application::BuildNumber();
+    if (_services.previewLanguage) _services.previewLanguage();
     WireDialogs();
     BuildScreens();
     WireBackKey();
@@ -119,11 +134,8 @@ void GameController::BuildScreens() {
                                       ToMap();
                                   },
                                   .isLogin = [] { return online::LoginAdapter::IsLogin(); },
-                                  .isSocialLoggedIn = {},
-                                  .socialLogin = [] {
-                                      if (online::FacebookController* social = online::FacebookController::Instance())
-                                          social->LogInFacebook();
-                                  }});
+                                  .isSocialLoggedIn = [] { return SocialLoggedIn(); },
+                                  .socialLogin = [] { SocialLogIn(); }});
     }
     if (engine::GameObject* overlay = build("transition")) {
         transition = overlay->GetComponent<ui::UIWindow>();
@@ -221,6 +233,7 @@ void GameController::FinishStartup() {
     platform::AnalyticController::SendLoadTimer(static_cast<float>(SecondsField(startD, Now())));
     _startupComplete = true;
     engine::Log::Info("GameController: start-up complete");
+    if (_afterStartup) _afterStartup();
 }
 
 engine::Routine GameController::CheckStartInternet() {
@@ -382,6 +395,9 @@ void GameController::WireHud() {
         if (economy::TimerController* timers = economy::TimerController::Instance())
             economy::AddCounterListener(timers->EnergyCounter(), std::move(listener));
     };
+    services.isSocialLoggedIn = [] { return SocialLoggedIn(); };
+    services.socialLogOut = [] { SocialLogOut(); };
+    services.socialLogIn = [] { SocialLogIn(); };
     services.loadExtraTry = [] {
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
     };
@@ -403,9 +419,9 @@ void GameController::WireSettings(ui::Hud::Services& services) {
     engine::Ref<dialogs::WindowSettings> dialog = window->GetGameObject().GetComponent<dialogs::WindowSettings>();
     if (dialog.Get() != nullptr)
         dialog->SetServices({.userId = {},
-                             .isSocialLoggedIn = {},
-                             .socialLogIn = {},
-                             .socialLogOut = {},
+                             .isSocialLoggedIn = [] { return SocialLoggedIn(); },
+                             .socialLogIn = [] { SocialLogIn(); },
+                             .socialLogOut = [] { SocialLogOut(); },
                              .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
                              .enableFade = [this](bool on) { EnableFade(on); }});
     services.openSettings = [settingsWindow] {
@@ -457,11 +473,17 @@ engine::Routine GameController::WaitRoutine(float seconds, Action complete) {
 }
 
 void GameController::ToMap() {
+    if (_isloadingGame) {
+        engine::Log::Warning("GameController: ToMap after the map was entered; ignored");
+        return;
+    }
     _isMap = true;
     _isloadingGame = true;
     if (_systemMessage.Get() != nullptr) _systemMessage->Init();
     if (_services.loadEnergyData) _services.loadEnergyData();
     UpdateHud();
+    // The map's music (muted by the music switch when the player turned it off).
+    engine::SoundManager::PlayMusic(kMapMusic);
 }
 
 // ---- Pause and resume ------------------------------------------------------------

@@ -58,6 +58,8 @@ public:
     // Before the first frame: the services start-up uses.
     void Configure(StartupServices services) { _services = std::move(services); }
     [[nodiscard]] const StartupServices& Services() const { return _services; }
+    // Runs once at the end of start-up (the wiring's check of its hooks).
+    void SetAfterStartup(Action check) { _afterStartup = std::move(check); }
 
     [[nodiscard]] bool StartFindGame() const { return _startFindGame; }
     [[nodiscard]] dialogs::WindowSystemMessage* GetSystemMessage() const { return _systemMessage.Get(); }
@@ -116,6 +118,7 @@ private:
     static void RunGuarded(const char* report, const std::function<void()>& step);
 
     StartupServices _services;
+    Action _afterStartup;
     bool _startupComplete = false;
 };
 

@@ -15,6 +15,10 @@
 #include "online/UiRefresh.h"
 #include "core/TaskController.h"
 #include "shell/GameController.h"
+#include "dialogs/WindowSettings.h"
+#include "engine/Log.h"
+#include "persistence/SaveController.h"
+#include "ui/WindowController.h"
 
 namespace shell {
 namespace {
@@ -56,12 +60,14 @@ StartupServices ConnectServices() {
     s.anonymousLogin = [] { online::FireBaseAuthController::AnoymousLogin(); };
     s.authStatus = [] { return online::FireBaseAuthController::GetStatus(); };
 
+    // The social SDK starts once; it is not a queued load task (the queue
+    // would start it again at every failed status until start-up ends).
     s.initSocial = [] {
-        if (online::FacebookController* social = online::FacebookController::Instance()) {
-            social->Init();
-            if (core::TaskController* tasks = core::TaskController::Instance()) tasks->AddLoadTask(*social);
-        }
+        if (online::FacebookController* social = online::FacebookController::Instance()) social->Init();
         online::LoginAdapter::Init();
+    };
+    s.previewLanguage = [] {
+        if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->PreviewDeviceLanguage();
     };
     s.initLanguage = [] {
         if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->InitLanguage();
@@ -91,6 +97,15 @@ void ConnectControllerHooks(GameController& controller) {
     online::UiRefresh::Set([&controller] { controller.ForceUpdateUI = true; });
     if (economy::TimerController* timers = economy::TimerController::Instance())
         timers->SetUpdateHud([&controller] { controller.UpdateHud(); });
+    if (economy::RewardController* rewards = economy::RewardController::Instance())
+        rewards->SetUpdateHud([&controller] { controller.UpdateHud(); });
+    if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance())
+        language->SetHudRefresh([&controller] { controller.UpdateHud(); });
+    // A save that is lost to both files drops the social login with it.
+    persistence::SaveController::SetSocialLogout([] {
+        if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
+    });
+    controller.SetAfterStartup([&controller] { LogMissingHooks(controller); });
     if (FireBaseController* cloud = FireBaseController::Instance())
         cloud->SetUpdateCheckHook({.SetData = [](const nlohmann::json& value) { dialogs::UpdateAdapter::SetData(value); },
                                    .ChangeStatus = [] { dialogs::UpdateAdapter::ChangeStatus(); }});
@@ -100,6 +115,50 @@ void ConnectControllerHooks(GameController& controller) {
         cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
         return true;
     });
+}
+
+std::vector<std::string> MissingHooks(const GameController& controller) {
+    std::vector<std::string> missing;
+    const auto add = [&missing](const std::string& table, const std::vector<std::string>& slots) {
+        for (const std::string& slot : slots) missing.push_back(table + "." + slot);
+    };
+    const auto need = [&missing](bool set, const char* name) {
+        if (!set) missing.emplace_back(name);
+    };
+    add("StartupServices", controller.Services().MissingHooks());
+    if (controller.Hud.Get() != nullptr) add("Hud::Services", controller.Hud->GetServices().MissingHooks());
+    else missing.emplace_back("Hud");
+    if (controller._LoadingWindow.Get() != nullptr) add("WindowLoadingScreen::Hooks", controller._LoadingWindow->GetHooks().MissingHooks());
+    else missing.emplace_back("WindowLoadingScreen");
+    if (controller._systemMessage.Get() != nullptr) add("WindowSystemMessage::Hooks", controller._systemMessage->GetHooks().MissingHooks());
+    else missing.emplace_back("WindowSystemMessage");
+    const dialogs::WindowSettings* settings = nullptr;
+    if (ui::WindowController* windows = ui::WindowController::Instance()) {
+        for (const std::string& id : windows->CreatedWindowIds()) {
+            if (id != dialogs::WindowSettings::kWindowId) continue;
+            settings = windows->GetWindow(id)->GetGameObject().GetComponent<dialogs::WindowSettings>();
+        }
+    }
+    if (settings != nullptr) add("WindowSettings::Services", settings->GetServices().MissingHooks());
+    else missing.emplace_back("WindowSettings");
+    const economy::RewardController* rewards = economy::RewardController::Instance();
+    need(rewards != nullptr && rewards->HasUpdateHud(), "RewardController::SetUpdateHud");
+    const economy::TimerController* timers = economy::TimerController::Instance();
+    need(timers != nullptr && timers->HasUpdateHud(), "TimerController::SetUpdateHud");
+    const dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance();
+    need(language != nullptr && language->HasHudRefresh(), "LocalizeAdapter::SetHudRefresh");
+    need(persistence::SaveController::HasSocialLogout(), "SaveController::SetSocialLogout");
+    need(online::UiRefresh::IsSet(), "UiRefresh::Set");
+    return missing;
+}
+
+void LogMissingHooks(const GameController& controller) {
+    const std::vector<std::string> missing = MissingHooks(controller);
+    if (missing.empty()) {
+        engine::Log::Info("ServiceWiring: every required hook is set");
+        return;
+    }
+    for (const std::string& slot : missing) engine::Log::Error("ServiceWiring: empty hook " + slot);
 }
 
 }  // namespace shell
