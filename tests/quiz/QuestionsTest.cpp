@@ -176,6 +176,28 @@ TEST(OfflineModeTest, InitSeatsThePlayerAndFourBotsAndStartsInTwoSeconds) {
     EXPECT_TRUE(field.viewStartCard);
 }
 
+TEST(OfflineModeTest, BadgesComeFromTheSaveForThePlayerAndFromTheMatchsOverridesForTheBots) {
+    struct Case {
+        int match;
+        bool extraTry, ticket;
+    };
+    for (const Case c : {Case{0, false, false}, Case{2, true, true}}) {
+        SCOPED_TRACE(c.match);
+        QuizWorld world("offline-badges-" + std::to_string(c.match));
+        QuizWorld::SetMatchCounter(c.match);
+        if (c.extraTry) persistence::SaveController::SetExtraTry(600);
+        if (c.ticket) persistence::SaveController::SetEnergyBonus();
+        world.StartOfflineMatch();
+        EXPECT_EQ(world.field->seats[0].extraTry, c.extraTry);
+        const auto set = persistence::Misc::GetBotStrategyFive();
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& overrides = set->_strategy[i]._TutorialAnswer.at(static_cast<std::size_t>(c.match));
+            EXPECT_EQ(world.field->seats[i + 1].extraTry, overrides.HasExtray) << "seat " << i + 1;
+            EXPECT_EQ(world.field->emojiPacks.at(world.field->seats[i + 1].ID), overrides.EmojiPack);
+        }
+    }
+}
+
 TEST(OfflineModeTest, TheLocalAnswerGoesStraightIntoTheModelAndTheDuelingClub) {
     QuizWorld world("offline-answer");
     std::vector<bool> duel;
