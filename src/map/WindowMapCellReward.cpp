@@ -33,6 +33,11 @@ const char* KindName(bonuses bonus) {
 }
 }  // namespace
 
+std::string WindowMapCellReward::TitleKey(bonuses bonus) { return std::string("itemTitle:") + KindName(bonus); }
+std::string WindowMapCellReward::DescriptionKey(bonuses bonus) {
+    return std::string("itemDescription:") + KindName(bonus);
+}
+
 void WindowMapCellReward::Register(ui::TemplateBuilder& builder) {
     builder.RegisterBehaviour("WindowMapCellReward", [](engine::GameObject& o) { o.AddComponent<WindowMapCellReward>(); });
 }
@@ -72,11 +77,10 @@ void WindowMapCellReward::SetData(const std::vector<persistence::RewardParams>& 
         if (locked) _uiWindow->Show("visible:tutorial");
         if (root != nullptr)
             if (engine::GameObject* view = MakeRewardView(reward, *root)) _views.emplace_back(view);
-        const std::string kind = KindName(reward.bonus);
         economy::SetText(_uiWindow->GetTextByName("Text:MapCellReward:RewardTitle"),
-                         engine::Localization::Text("itemTitle:" + kind));
+                         engine::Localization::Text(TitleKey(reward.bonus)));
         economy::SetText(_uiWindow->GetTextByName("Text:MapCellReward:RewardDescription"),
-                         engine::Localization::Text("itemDescription:" + kind));
+                         engine::Localization::Text(DescriptionKey(reward.bonus)));
     }
     _complete = std::move(complete);
     const engine::Ref<WindowMapCellReward> self(this);

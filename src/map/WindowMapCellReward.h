@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -32,6 +33,9 @@ public:
 
     // A reward of this kind goes under the tutorial root (bonus still locked).
     [[nodiscard]] static bool IsLockedBonus(persistence::bonuses bonus);
+    // "itemTitle:<kind>" and "itemDescription:<kind>" ("itemTitle:Coins").
+    [[nodiscard]] static std::string TitleKey(persistence::bonuses bonus);
+    [[nodiscard]] static std::string DescriptionKey(persistence::bonuses bonus);
 
 private:
     void Collect();
