@@ -72,7 +72,7 @@ def layout_of(loc):
         anchor = pos[names[(k + 1) * n // (g + 1)]]
         x = 90 if anchor[0] > 270 else 450
         pos[name] = (x, anchor[1])
-    pos["GateWay"] = (270, round(HEIGHT - 110))
+    pos["GateWay"] = (270, round(HEIGHT - 170))
     order = names + gift_names + ["GateWay"]
     neighbors = {name: [] for name in order}
     for i in range(n - 1):
@@ -174,7 +174,7 @@ def location_template(loc):
     order, pos, neighbors, first, gate = layout_of(loc)
     children = [
         {"name": "Background", "rect": fill(), "image": {"sprite": "MapLocation_%d" % loc}},
-        {"name": "Title", "rect": {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "size": [360, 52], "position": [0, 36]},
+        {"name": "Title", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [360, 52], "position": [0, -40]},
          "image": {"color": "#FFF6E5E6", "cornerRadius": 22},
          "children": [{"name": "Label", "rect": fill(),
                        "text": {"key": "ui:map:location%d" % loc, "text": "Location %d" % loc, "fontSize": 26, "color": "#3B2A4DFF"}}]},

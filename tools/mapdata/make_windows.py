@@ -134,10 +134,10 @@ def main():
                                {"name": "offer:stars", "enable": ["Stars/Mark", "StarsRewards"], "disable": ["Coins/Mark", "CoinsRewards"]}]},
          "children": [
              button("Coins", "Button:MapChest:Offer:Coins", at(-110, 40, 200, 170), sprite="panel", children=[
-                 image("Mark", fill(), "toggle_on", "#FFFFFF90"), image("Icon", at(0, 30, 64, 64), "coin"),
+                 image("Mark", fill(), "", "#7ED95770"), image("Icon", at(0, 30, 64, 64), "coin"),
                  label("Price", at(0, -45, 180, 40), "", size=28)]),
              button("Stars", "Button:MapChest:Offer:Stars", at(110, 40, 200, 170), sprite="panel", children=[
-                 image("Mark", fill(), "toggle_on", "#FFFFFF90", active=False), image("Icon", at(0, 30, 64, 64), "star"),
+                 image("Mark", fill(), "", "#7ED95770", active=False), image("Icon", at(0, 30, 64, 64), "star"),
                  label("Price", at(0, -45, 180, 40), "", size=28)]),
              {"name": "CoinsRewards", "rect": at(0, -95, 440, 60), "children": [
                  image("Key", at(-150, 0, 44, 44), "key"), label("KeyAmount", at(-100, 0, 60, 40), "", size=24),
@@ -236,11 +236,11 @@ def main():
                                    {"name": "offer:stars", "enable": ["Small/Mark"], "disable": ["Big/Mark"]}]},
              "children": [
                  button("Small", "Button:NoEnergy:OfferSmall", at(-110, 0, 200, 200), sprite="panel", children=[
-                     image("Mark", fill(), "toggle_on", "#FFFFFF90", active=False), image("Icon", at(0, 40, 64, 64), "energy"),
+                     image("Mark", fill(), "", "#7ED95770", active=False), image("Icon", at(0, 40, 64, 64), "energy"),
                      label("Amount", at(0, -15, 150, 40), "", size=30),
                      image("Coin", at(-40, -65, 36, 36), "coin"), label("Price", at(20, -65, 100, 36), "", size=26)]),
                  button("Big", "Button:NoEnergy:OfferBig", at(110, 0, 200, 200), sprite="panel", children=[
-                     image("Mark", fill(), "toggle_on", "#FFFFFF90"), image("Icon", at(0, 40, 80, 80), "energy"),
+                     image("Mark", fill(), "", "#7ED95770"), image("Icon", at(0, 40, 80, 80), "energy"),
                      label("Amount", at(0, -15, 150, 40), "", size=30),
                      image("Coin", at(-40, -65, 36, 36), "coin"), label("Price", at(20, -65, 100, 36), "", size=26)])]},
             button("Continue", "Button:NoEnergy:Continue", at(0, -220, 260, 84), key="ui:noEnergy:continue", text="Buy and play")],
