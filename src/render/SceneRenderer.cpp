@@ -111,10 +111,11 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, Walk walk) {
         if (const auto* image = object.GetComponent<engine::Image>(); image != nullptr && image->Enabled())
             DrawImage(object, *image, *rect, dst, walk);
         if (auto* button = object.GetComponent<engine::Button>())
-            _hits.push_back({dst, engine::Ref<engine::Button>(button)});
+            _hits.push_back({dst, engine::Ref<engine::Button>(button), walk.scroll});
         if (const auto* label = object.GetComponent<engine::TextLabel>(); label != nullptr && label->Enabled())
             DrawLabel(*label, *rect, dst, walk);
-        if (object.GetComponent<engine::ScrollView>() != nullptr) {
+        if (auto* scroll = object.GetComponent<engine::ScrollView>()) {
+            walk.scroll = scroll;
             const SDL_Rect area{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
                                 static_cast<int>(std::ceil(dst.w)), static_cast<int>(std::ceil(dst.h))};
             walk.clip = walk.clipped ? Intersect(walk.clip, area) : area;
@@ -138,7 +139,7 @@ void SceneRenderer::DrawImage(const engine::GameObject& object, const engine::Im
                               const engine::RectTransform& rect, SDL_FRect dst, const Walk& walk) {
     const SDL_Color color = ToSdl(image.color, rect.EffectiveOpacity());
     if (static_cast<float>(color.a) / 255.0f >= kInvisibleAlpha)
-        _hits.push_back({dst, engine::Ref<engine::Button>(walk.button)});
+        _hits.push_back({dst, engine::Ref<engine::Button>(walk.button), walk.scroll});
     if (color.a == 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
     if (!image.sprite.empty()) {
         const PictureLibrary::Picture picture = _pictures.Get(image.sprite);
@@ -223,6 +224,12 @@ void SceneRenderer::DrawLabel(const engine::TextLabel& label, const engine::Rect
                        dst.y + (row == 0 ? 0.0f : (row == 1 ? (dst.h - h) * 0.5f : dst.h - h)), w, h};
     SDL_SetTextureAlphaMod(text.texture.get(), Channel(opacity));
     SDL_RenderCopyF(&_renderer, text.texture.get(), nullptr, &to);
+}
+
+engine::ScrollView* SceneRenderer::ScrollAt(SDL_FPoint pixel) const {
+    for (auto it = _hits.rbegin(); it != _hits.rend(); ++it)
+        if (Contains(it->rect, pixel)) return it->scroll.Get();
+    return nullptr;
 }
 
 engine::Button* SceneRenderer::ButtonAt(SDL_FPoint pixel) const {

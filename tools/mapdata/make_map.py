@@ -63,7 +63,7 @@ def layout_of(loc):
     # A winding path from the bottom to the top of the location.
     for i in range(n):
         t = i / (n - 1)
-        y = 110 + t * (HEIGHT - 330)
+        y = 110 + t * (HEIGHT - 400)
         x = 270 + 165 * math.sin(t * math.pi * (2.5 + 0.25 * loc) + loc)
         pos[names[i]] = (round(x), round(y))
     g = gifts(loc)
