@@ -38,6 +38,11 @@ SDL_FRect PixelRect(const engine::RectTransform& rect, const Viewport& viewport)
     return viewport.ToPixels(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
+bool Overlaps(const SDL_FRect& r, const SDL_Rect& clip) {
+    return r.x < static_cast<float>(clip.x + clip.w) && r.x + r.w > static_cast<float>(clip.x) &&
+           r.y < static_cast<float>(clip.y + clip.h) && r.y + r.h > static_cast<float>(clip.y);
+}
+
 bool Contains(const SDL_FRect& r, SDL_FPoint p) {
     return p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h;
 }
@@ -108,6 +113,9 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, Walk walk) {
     if (auto* button = object.GetComponent<engine::Button>()) walk.button = button;
     if (const engine::RectTransform* rect = engine::RectTransform::Of(object)) {
         const SDL_FRect dst = PixelRect(*rect, walk.viewport);
+        // A row of a scroll view's content that lies wholly outside the view
+        // is neither drawn nor hit (the map's locations out of sight).
+        if (walk.clipped && object.Parent() == walk.rows && !Overlaps(dst, walk.clip)) return;
         if (const auto* image = object.GetComponent<engine::Image>(); image != nullptr && image->Enabled())
             DrawImage(object, *image, *rect, dst, walk);
         if (auto* button = object.GetComponent<engine::Button>())
@@ -116,6 +124,7 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, Walk walk) {
             DrawLabel(*label, *rect, dst, walk);
         if (auto* scroll = object.GetComponent<engine::ScrollView>()) {
             walk.scroll = scroll;
+            walk.rows = scroll->content ? &scroll->content->GetGameObject() : nullptr;
             const SDL_Rect area{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
                                 static_cast<int>(std::ceil(dst.w)), static_cast<int>(std::ceil(dst.h))};
             walk.clip = walk.clipped ? Intersect(walk.clip, area) : area;

@@ -78,6 +78,7 @@ private:
         bool clipped;
         engine::Button* button;               // nearest button at or above
         engine::ScrollView* scroll = nullptr;  // nearest scroll view at or above
+        const engine::GameObject* rows = nullptr;  // the content of that scroll view
     };
 
     void Begin(const Viewport& viewport);
