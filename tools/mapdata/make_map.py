@@ -18,8 +18,8 @@ RES = os.path.join(ROOT, "assets", "resources")
 TPL = os.path.join(ROOT, "assets", "templates")
 
 LOCATIONS = 6
-HEIGHT = 1500.0           # a location's height on the map
-CELL = 96                 # a cell's size
+HEIGHT = 2000.0           # a location's height on the map
+CELL = 88                 # a cell's size
 PRICE_GROWTH = 1.15       # each location's prices are this much higher
 BASE_PRICE = 4.0          # stars of the first priced cell of location 1 (before the slope)
 SLOPE = 0.9               # stars added per cell along the path of location 1
@@ -63,7 +63,7 @@ def layout_of(loc):
     # A winding path from the bottom to the top of the location.
     for i in range(n):
         t = i / (n - 1)
-        y = 110 + t * (HEIGHT - 400)
+        y = 130 + t * (HEIGHT - 460)
         x = 270 + 165 * math.sin(t * math.pi * (2.5 + 0.25 * loc) + loc)
         pos[names[i]] = (round(x), round(y))
     g = gifts(loc)
@@ -173,7 +173,11 @@ def cell_node(loc, name, kind, x, y):
 def location_template(loc):
     order, pos, neighbors, first, gate = layout_of(loc)
     children = [
-        {"name": "Background", "rect": fill(), "image": {"sprite": "MapLocation_%d" % loc}},
+        # The landscape twice, one above the other (a picture is 540 x 960).
+        {"name": "Background", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0.5], "size": [0, 0]},
+         "image": {"sprite": "MapLocation_%d" % loc}},
+        {"name": "BackgroundUpper", "rect": {"anchorMin": [0, 0.5], "anchorMax": [1, 1], "size": [0, 0]},
+         "image": {"sprite": "MapLocation_%d" % loc}},
         {"name": "Title", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [360, 52], "position": [0, -40]},
          "image": {"color": "#FFF6E5E6", "cornerRadius": 22},
          "children": [{"name": "Label", "rect": fill(),

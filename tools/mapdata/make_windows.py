@@ -229,7 +229,7 @@ def main():
              "children": [image("Icon", at(-70, 0, 48, 48), "energy"), label("Counter", at(0, 0, 90, 44), "", size=30),
                           label("Timer", at(0, -40, 160, 30), "", size=20, active=False)]},
             {"name": "Coins", "rect": at(120, 190, 160, 50), "image": {"sprite": "counter", "color": "#FFFFFFFF"},
-             "children": [image("Icon", at(-55, 0, 40, 40), "coin"), label("Counter", at(15, 0, 110, 40), "", size=26)]},
+             "children": [image("Icon", at(-55, 0, 40, 40), "coin"), label("Counter", at(15, 0, 110, 40), "", size=26, color="#FFFFFFFF")]},
             {"name": "Offers", "rect": at(0, 20, 440, 220),
              "holder": {"type": "UIWidget", "id": "Toggle:NoEnergy:Offers", "defaultState": "offer:coins",
                         "states": [{"name": "offer:coins", "enable": ["Big/Mark"], "disable": ["Small/Mark"]},
@@ -260,7 +260,7 @@ def main():
            "WIndowBonusShop", "WIndowBonusShop", bonus_states,
            [title("ui:bonusShop:title", "Bonus shop"), close_button("Button:BonusShop:Close"),
             {"name": "Coins", "rect": at(0, 200, 180, 50), "image": {"sprite": "counter", "color": "#FFFFFFFF"},
-             "children": [image("Icon", at(-60, 0, 40, 40), "coin"), label("Counter", at(15, 0, 120, 40), "", size=26)]}]
+             "children": [image("Icon", at(-60, 0, 40, 40), "coin"), label("Counter", at(15, 0, 120, 40), "", size=26, color="#FFFFFFFF")]}]
            + [image("Icon" + b, at(-120, 80, 110, 110), icons[b], active=False) for b in icons]
            + [label("BonusAmount", at(-120, 10, 160, 40), "", size=28),
               button("BuyBonus", "Button:BonusShop:Buy:Bonus", at(90, 60, 200, 90), children=[
