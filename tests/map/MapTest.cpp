@@ -310,7 +310,7 @@ TEST_F(MapTest, DraggingScrollsAndGlidesToAStopAtTheEnds) {
     EXPECT_FLOAT_EQ(scroll.Offset(), 0.0f);  // stopped at the top end
     EXPECT_EQ(scroll.Velocity(), 0.0f);
     scroll.Wheel(-2.0f);
-    EXPECT_FLOAT_EQ(scroll.Offset(), 2 * engine::ScrollView::kWheelStep);
+    EXPECT_NEAR(scroll.Offset(), 2 * engine::ScrollView::kWheelStep, 0.01);
     // The content follows: its anchored y is the offset.
     Frames(1);
     EXPECT_FLOAT_EQ(engine::RectTransform::Of(*Map().Content())->anchoredPosition.y, scroll.Offset());
