@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "map/CellBase.h"
+#include "map/CloudController.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "ui/TemplateLoader.h"
@@ -79,6 +80,13 @@ bool MapController::CreateLocation() {
     _scrollRect->drivesContent = true;
     _rootTransform = &_scrollRect->content->GetGameObject();
     _mapCanvas->Show("visible");
+    // The clouds follow the scroll and stay within the screen.
+    if (auto* clouds = _mapCanvas->GetGameObject().GetComponentInChildren<CloudController>(true)) {
+        const engine::Ref<engine::ScrollView> scroll = _scrollRect;
+        clouds->scrollPosition = [scroll] { return scroll ? scroll->Offset() : 0.0f; };
+        if (const engine::RectTransform* area = engine::RectTransform::Of(clouds->GetGameObject()))
+            if (area->Size().x > 0.0f && area->Size().y > 0.0f) clouds->_canvasSize = area->Size();
+    }
     if (!_layoutGiven) _location = LoadLayout();
     // 2. The locations, last first.
     for (std::size_t i = _location.size(); i > 0; --i) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "MapTestSupport.h"
+#include "map/CloudController.h"
 #include "economy/WindowNoStars.h"
 #include "map/WindowMapCellReward.h"
 #include "map/WindowMapChest.h"
@@ -314,6 +315,34 @@ TEST_F(MapTest, DraggingScrollsAndGlidesToAStopAtTheEnds) {
     // The content follows: its anchored y is the offset.
     Frames(1);
     EXPECT_FLOAT_EQ(engine::RectTransform::Of(*Map().Content())->anchoredPosition.y, scroll.Offset());
+}
+
+}  // namespace
+}  // namespace map_test
+
+namespace map_test {
+namespace {
+
+TEST_F(MapTest, CloudsDriftFromAPoolOfTenWithinTheVisibleBand) {
+    auto* clouds = Map().Screen()->GetGameObject().GetComponentInChildren<map::CloudController>(true);
+    ASSERT_NE(clouds, nullptr);
+    clouds->isReady = [] { return true; };
+    engine::ScrollView& scroll = *Map().Scroll();
+    scroll.SetOffset(300.0f);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(clouds->Launch()) << i;
+    EXPECT_EQ(clouds->Clouds().size(), 10u);
+    for (const auto& cloud : clouds->Clouds()) {
+        EXPECT_GE(cloud.Pos.y + 300.0f, 0.0f);  // placed within the band on screen
+        EXPECT_LE(cloud.Pos.y + 300.0f, clouds->_canvasSize.y);
+        EXPECT_EQ(cloud.Pos.x, clouds->_canvasSize.x / 2 + 200);
+    }
+    EXPECT_FALSE(clouds->Launch()) << "all ten in flight: the 11th launch does nothing";
+    // Long enough for every cloud to leave the screen (slowest: 0.5 x 120 units a second).
+    clouds->_interval = 1000.0f;
+    clouds->Tick(30.0f);
+    for (const auto& cloud : clouds->Clouds()) EXPECT_FALSE(cloud.IsActivate);
+    EXPECT_TRUE(clouds->Launch()) << "a cloud that left is reused";
+    EXPECT_EQ(clouds->Clouds().size(), 10u);
 }
 
 }  // namespace
