@@ -122,8 +122,11 @@ int main(int argc, char** argv) {
         for (map::Location* location : mapController.LocationsInMapOrder()) {
             int i = 0;
             for (const auto& record : location->Cells())
-                if (map::CellBase* cell = record._CellBase.Get(); cell != nullptr && cell->View() != nullptr)
+                if (map::CellBase* cell = record._CellBase.Get(); cell != nullptr && cell->View() != nullptr) {
                     cell->View()->Show(kLooks[i++ % 4], false);
+                    if (engine::TextLabel* price = cell->View()->GetTextByName("Text:Map:CellPrice"))
+                        price->text = "* " + std::to_string(cell->Price());
+                }
             below += location->Height();
             mapController.Scroll()->SetOffset(height - below + location->Height() / 2.0f - 480.0f);
             for (int frame = 0; frame < 3; ++frame) engine.Step();
