@@ -440,6 +440,16 @@ void GameController::WireMap() {
         economy::EconomyHooks::Services shops = hooks->GetServices();
         shops.enableFade = [this](bool on) { EnableFade(on); };
         shops.showTransition = [this](bool on) { ShowTransition(on); };
+        // The inventory of this build is only its window; the match start
+        // (SwithToQuize) and the inventory's refresh come with the match flow.
+        if (!shops.showInventory)
+            shops.showInventory = [] {
+                try {
+                    ui::WindowController::Instance()->GetWindow("Window:Inventory")->Show("visible");
+                } catch (const std::exception& e) {
+                    engine::Log::Error(std::string("GameController: ") + e.what());
+                }
+            };
         hooks->SetServices(std::move(shops));
     }
     // The dialogs the map and the HUD open, made hidden ahead.
