@@ -34,10 +34,8 @@ void WindowMapChest::Init() {
         return;
     }
     _uiWindow->Init();
-    if (!isInit) {
-        isInit = true;
-        WindowBase::Init();
-    }
+    isInit = true;
+    WindowBase::Init();  // the back key closes it while "visible"
     const ui::UIWindow& w = *_uiWindow;
     _priceStars = economy::FindLabel(w, "Text:MapChest:Offer:PriceStars", kOwner);
     _priceCoins = economy::FindLabel(w, "Text:MapChest:Offer:PriceCoins", kOwner);

@@ -27,10 +27,8 @@ void WindowMapGate::Init() {
         return;
     }
     _uiWindow->Init();
-    if (!isInit) {
-        isInit = true;
-        WindowBase::Init();  // the back key while "visible"
-    }
+    isInit = true;
+    WindowBase::Init();  // the back key closes it while "visible"
     _keysCounter = economy::FindLabel(*_uiWindow, "Text:MapGate:KeysCounter", kOwner);
     const engine::Ref<WindowMapGate> self(this);
     economy::BindButton(*_uiWindow, "Button:MapGate:Close", [self] { if (self) self->ExitAction(); }, kOwner);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "MapTestSupport.h"
+#include "core/CustomInputManager.h"
 #include "map/CloudController.h"
 #include "economy/WindowNoStars.h"
 #include "map/WindowMapCellReward.h"
@@ -343,6 +344,30 @@ TEST_F(MapTest, CloudsDriftFromAPoolOfTenWithinTheVisibleBand) {
     for (const auto& cloud : clouds->Clouds()) EXPECT_FALSE(cloud.IsActivate);
     EXPECT_TRUE(clouds->Launch()) << "a cloud that left is reused";
     EXPECT_EQ(clouds->Clouds().size(), 10u);
+}
+
+}  // namespace
+}  // namespace map_test
+
+namespace map_test {
+namespace {
+
+TEST_F(MapTest, TheBackKeyClosesTheChestAndTheGateDialogs) {
+    core::CustomInputManager::Instance()->SetIsLoadProvider([] { return true; });
+    ASSERT_TRUE(Click(Cell("MapLocation_1", 17).ButtonId()));
+    Frames(30);  // the opening animation ends
+    engine->GetInput().PressBackKey();
+    Frames(30);
+    EXPECT_EQ(Window("Window:MapChest").GetCurrentState(), "hidden");
+    EXPECT_FALSE(fadeOn);
+    BuyPath("MapLocation_1");
+    SaveController::UpdateKeys(0);
+    ASSERT_TRUE(Click(Gate("MapLocation_1").ButtonId()));
+    Frames(30);
+    engine->GetInput().PressBackKey();
+    Frames(30);
+    EXPECT_EQ(Window("Window:MapGate").GetCurrentState(), "hidden");
+    EXPECT_FALSE(fadeOn);
 }
 
 }  // namespace
