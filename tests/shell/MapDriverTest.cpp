@@ -240,6 +240,33 @@ TEST_F(MapDriver, AGatewayNeedsItsKeysAndTheNextLocationStaysOpen) {
     fourth.Quit();
 }
 
+TEST_F(MapDriver, AShortfallOfExactlyAPacksAmountOffersTheNextPack) {
+    GameProcess game;
+    Open(game, true);
+    json chest;
+    const json cells = Location(game, "MapLocation_4")["cells"];
+    for (const json& cell : cells)
+        if (cell["kind"] == "Gift") chest = cell;  // the last chest: 1050 coins
+    game.Quit();
+    EditSave({{"Coins", Masked(50)},
+              {"_SaveLocations", json::array({{{"LocationID", "MapLocation_1"}, {"openCell", json::array({0})}},
+                                              {{"LocationID", "MapLocation_4"}, {"openCell", json::array()}}})}});
+    GameProcess again;
+    Open(again, false);
+    Click(again, chest["button"].get<std::string>());
+    Click(again, "Button:MapChest:Open");
+    const json noCoins = again.Send({{"cmd", "window"}, {"id", "Window:NoCoins"}});
+    EXPECT_EQ(noCoins["state"], "visible");
+    // 1050 - 50 = 1000 missing: the 1000 pack does not cover it, the 5000 one does.
+    EXPECT_EQ(noCoins["texts"]["Text:NoCoins:DefaultOffer:CoinsAmount"], "5000") << noCoins.dump();
+    EXPECT_NE(noCoins["texts"]["Text:NoCoins:DefaultOffer:Description"].get<std::string>().find("1000"),
+              std::string::npos);
+    Click(again, "Button:NoCoins:Buy:DefaultOffer");
+    EXPECT_EQ(Counters(again)["coins"], 5050);
+    EXPECT_EQ(WindowState(again, "Window:MapChest"), "visible") << "the chest dialog comes back";
+    again.Quit();
+}
+
 TEST_F(MapDriver, TheHudCoinsButtonOpensTheCoinShopWithItsFourSlots) {
     GameProcess game;
     Open(game, true);
