@@ -93,7 +93,8 @@ TEST_P(CellPurchase, TakesTheStarsOnceTheRewardIsCollectedOrAsksForWhatIsShort) 
     EXPECT_NE(Window("Window:MapCellReward").GetCurrentState(), "hidden");
     EXPECT_EQ(SaveController::GetStars(), price + GetParam().spare);  // not taken before the collection
     // A second cell tapped while the dialog shows does nothing.
-    EXPECT_TRUE(Click(Cell(kFirst, 2).ButtonId()) || true);
+    Cell(kFirst, 2).OnClick();
+    EXPECT_EQ(SaveController::GetLastOpenCell().value_or(""), std::string(kFirst) + ":1");
     ASSERT_TRUE(Click("Button:MapCellReward:Collect"));
     EXPECT_EQ(SaveController::GetStars(), GetParam().spare);
     EXPECT_EQ(State(cell), "complete");
