@@ -38,6 +38,17 @@ SDL_FRect PixelRect(const engine::RectTransform& rect, const Viewport& viewport)
     return viewport.ToPixels(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
+// The picture of an inline icon tag: "rewardFiftyFifty" -> "fifty_fifty".
+std::string IconPicture(const std::string& tag) {
+    static const std::pair<const char*, const char*> kIcons[] = {
+        {"rewardCoin", "coin"},         {"rewardStar", "star"},       {"rewardKey", "key"},
+        {"rewardImmunity", "immunity"}, {"rewardFiftyFifty", "fifty_fifty"}, {"rewardExtraTry", "extra_try"},
+        {"rewardEnergy", "energy"},     {"rewardTrophy", "trophy"}};
+    for (const auto& [name, picture] : kIcons)
+        if (tag == name) return picture;
+    return tag;
+}
+
 bool Overlaps(const SDL_FRect& r, const SDL_Rect& clip) {
     return r.x < static_cast<float>(clip.x + clip.w) && r.x + r.w > static_cast<float>(clip.x) &&
            r.y < static_cast<float>(clip.y + clip.h) && r.y + r.h > static_cast<float>(clip.y);
@@ -216,8 +227,25 @@ void SceneRenderer::DrawLabel(const engine::TextLabel& label, const engine::Rect
     const float sy = std::fabs(lossy.y);
     const float opacity = rect.EffectiveOpacity();
     if (label.text.empty() || sx < 1e-4f || sy < 1e-4f || opacity <= 0.0f) return;
+    // A leading "<sprite name=X>" tag draws the icon X (the picture named
+    // after it: rewardCoin -> coin, rewardFiftyFifty -> fifty_fifty) in front
+    // of the rest of the text, the two aligned together.
+    std::string body = label.text;
+    std::string icon;
+    static constexpr std::string_view kTag = "<sprite name=";
+    if (body.rfind(kTag, 0) == 0) {
+        const std::size_t end = body.find('>');
+        if (end != std::string::npos) {
+            icon = IconPicture(body.substr(kTag.size(), end - kTag.size()));
+            body = body.substr(end + 1);
+            const std::size_t first = body.find_first_not_of(' ');
+            body = first == std::string::npos ? std::string() : body.substr(first);
+        }
+    }
+    SDL_Texture* iconTexture = icon.empty() ? nullptr : _pictures.Get(icon).texture;
+    if (body.empty() && iconTexture == nullptr) return;
     TextCache::Request request;
-    request.text = label.text;
+    request.text = body.empty() ? std::string(" ") : body;
     request.pixelSize = std::max(1, static_cast<int>(std::lround(label.fontSize * walk.viewport.Scale())));
     request.color = ToSdl(label.color, 1.0f);
     request.wrapWidth = label.wrap ? std::max(1, static_cast<int>(std::lround(dst.w / sx))) : 0;
@@ -225,14 +253,25 @@ void SceneRenderer::DrawLabel(const engine::TextLabel& label, const engine::Rect
     request.bold = label.fontSize >= kBoldFromSize;
     const TextCache::Entry& text = _texts.Get(request);
     if (!text.texture) return;
-    const float w = static_cast<float>(text.width) * sx;
+    const float textW = static_cast<float>(text.width) * sx;
     const float h = static_cast<float>(text.height) * sy;
+    const float iconSize = iconTexture != nullptr ? h * 1.1f : 0.0f;
+    const float gap = iconTexture != nullptr ? h * 0.15f : 0.0f;
+    const float w = textW + iconSize + gap;
     const int column = ColumnOf(label.alignment);
     const int row = RowOf(label.alignment);
     const SDL_FRect to{dst.x + (column == 0 ? 0.0f : (column == 1 ? (dst.w - w) * 0.5f : dst.w - w)),
                        dst.y + (row == 0 ? 0.0f : (row == 1 ? (dst.h - h) * 0.5f : dst.h - h)), w, h};
+    if (iconTexture != nullptr) {
+        const SDL_FRect place{to.x, to.y + (h - iconSize) * 0.5f, iconSize, iconSize};
+        SDL_SetTextureColorMod(iconTexture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(iconTexture, Channel(opacity));
+        SDL_SetTextureBlendMode(iconTexture, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(&_renderer, iconTexture, nullptr, &place);
+    }
+    const SDL_FRect textTo{to.x + iconSize + gap, to.y, textW, h};
     SDL_SetTextureAlphaMod(text.texture.get(), Channel(opacity));
-    SDL_RenderCopyF(&_renderer, text.texture.get(), nullptr, &to);
+    SDL_RenderCopyF(&_renderer, text.texture.get(), nullptr, &textTo);
 }
 
 engine::ScrollView* SceneRenderer::ScrollAt(SDL_FPoint pixel) const {
