@@ -178,10 +178,10 @@ def location_template(loc):
          "image": {"sprite": "MapLocation_%d" % loc}},
         {"name": "BackgroundUpper", "rect": {"anchorMin": [0, 0.5], "anchorMax": [1, 1], "size": [0, 0]},
          "image": {"sprite": "MapLocation_%d" % loc}},
-        {"name": "Title", "rect": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [360, 52], "position": [0, -40]},
+        {"name": "Title", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "size": [200, 48], "position": [12, -150]},
          "image": {"color": "#FFF6E5E6", "cornerRadius": 22},
          "children": [{"name": "Label", "rect": fill(),
-                       "text": {"key": "ui:map:location%d" % loc, "text": "Location %d" % loc, "fontSize": 26, "color": "#3B2A4DFF"}}]},
+                       "text": {"key": "ui:map:location%d" % loc, "text": "Location %d" % loc, "fontSize": 22, "color": "#3B2A4DFF"}}]},
     ]
     for name in order:
         kind = "Cell" if name.startswith("Cell") else ("Gift" if name.startswith("Gift") else "GateWay")
