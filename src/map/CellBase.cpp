@@ -181,6 +181,14 @@ void CellBase::Check() const {
 
 void CellBase::CellLogic() {
     if (!isLoad) return;
+    if (isBought) {
+        // A recorded cell that was already saved as bought (the app stopped
+        // after the purchase was saved, before the record was cleared): its
+        // stars are not taken a second time.
+        if (SaveController::GetLastOpenCell().value_or("") == LocationId() + ":" + std::to_string(cellIndex))
+            SaveController::SetSelectCell("");
+        return;
+    }
     if (data.sale.empty()) {
         Check();
         return;

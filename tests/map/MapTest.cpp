@@ -373,3 +373,21 @@ TEST_F(MapTest, TheBackKeyClosesTheChestAndTheGateDialogs) {
 
 }  // namespace
 }  // namespace map_test
+
+namespace map_test {
+namespace {
+
+TEST_F(MapTest, ARecordedCellAlreadySavedAsBoughtIsNotSoldAgain) {
+    // The app stopped after the purchase was saved and before its record was cleared.
+    SaveController::UpdateStars(20);
+    SaveController::SetSelectCell("MapLocation_1:1");
+    SaveController::OpenLocation("MapLocation_1", 1);
+    Restart();
+    Map().ForceOpenCell("MapLocation_1", 1);
+    EXPECT_EQ(Window("Window:MapCellReward").GetCurrentState(), "hidden");
+    EXPECT_EQ(SaveController::GetStars(), 20);
+    EXPECT_TRUE(SaveController::GetLastOpenCell().value_or("").empty());
+}
+
+}  // namespace
+}  // namespace map_test
