@@ -20,6 +20,9 @@
 #include "engine/ManualWallClock.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/TextLabel.h"
+#include "map/CellBase.h"
+#include "map/Location.h"
+#include "map/MapController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
@@ -164,6 +167,8 @@ json HeadlessDriver::Dispatch(const json& command) {
     if (cmd == "save") return Save();
     if (cmd == "analytics") return Analytics();
     if (cmd == "log") return Log();
+    if (cmd == "map") return Map();
+    if (cmd == "drag") return Drag(command);
     if (cmd == "quit") {
         _quit = true;
         return json{{"ok", true}};
@@ -318,6 +323,67 @@ json HeadlessDriver::Log() {
     std::lock_guard lock(_logMutex);
     for (const LogLine& line : _log) lines.push_back({{"level", LevelName(line.level)}, {"text", line.text}});
     return json{{"ok", true}, {"lines", lines}};
+}
+
+// ---- The map ------------------------------------------------------------------------
+
+json HeadlessDriver::Map() {
+    map::MapController* controller = map::MapController::Instance();
+    if (controller == nullptr || !controller->IsCreated()) return Fail("map: the map is not built yet");
+    json locations = json::array();
+    for (map::Location* location : controller->LocationsInMapOrder()) {
+        json cells = json::array();
+        for (const map::Location::_Cells& record : location->Cells()) {
+            const map::CellBase* cell = record._CellBase.Get();
+            if (cell == nullptr || !cell->HasData()) continue;
+            const char* kind = "Cell";
+            if (cell->GetCellData()->_CellType == persistence::CellType::Gift) kind = "Gift";
+            if (cell->GetCellData()->_CellType == persistence::CellType::GateWay) kind = "GateWay";
+            int price = 0;
+            try {
+                price = cell->Price();
+            } catch (const std::exception&) {
+                price = -1;
+            }
+            cells.push_back({{"index", cell->Index()},
+                             {"kind", kind},
+                             {"state", cell->View() == nullptr ? std::string() : (cell->View()->GetCurrentState().empty() ? cell->View()->_State : cell->View()->GetCurrentState())},
+                             {"price", price},
+                             {"button", cell->ButtonId()}});
+        }
+        const std::string& id = location->GetID();
+        const map::CellBase* gate = nullptr;
+        for (const map::Location::_Cells& record : location->Cells())
+            if (const map::CellBase* cell = record._CellBase.Get();
+                cell != nullptr && cell->HasData() && cell->GetCellData()->_CellType == persistence::CellType::GateWay)
+                gate = cell;
+        locations.push_back({{"id", id},
+                             {"open", persistence::SaveController::IsOpenLocation(id)},
+                             {"complete", gate != nullptr && gate->IsBought()},
+                             {"cells", cells}});
+    }
+    json scroll = nullptr;
+    if (const engine::ScrollView* view = controller->Scroll())
+        scroll = {{"offset", view->Offset()}, {"range", view->ScrollRange()}, {"position", view->VerticalPosition()}};
+    return json{{"ok", true}, {"locations", locations}, {"scroll", scroll}, {"hasStars", controller->GetHasStars()}};
+}
+
+json HeadlessDriver::Drag(const json& command) {
+    if (!command.contains("dy") || !command["dy"].is_number()) return Fail("drag: \"dy\" must be a number");
+    const double dy = command["dy"].get<double>();
+    if (!std::isfinite(dy) || std::fabs(dy) > 100000.0) return Fail("drag: \"dy\" must be a number of pixels");
+    map::MapController* controller = map::MapController::Instance();
+    engine::ScrollView* view = controller != nullptr ? controller->Scroll() : nullptr;
+    if (view == nullptr) return Fail("drag: the map is not built yet");
+    // A finger moving `dy` pixels down over 0.1 s, lifted while still moving:
+    // the content follows it (a downward drag shows what lies above), then glides.
+    constexpr int kFrames = 6;
+    for (int i = 0; i < kFrames; ++i) {
+        view->DragBy(static_cast<float>(-dy / kFrames));
+        Frame();
+    }
+    view->EndDrag(static_cast<float>(-dy / (kFrames * kFrameSeconds)));
+    return json{{"ok", true}, {"offset", view->Offset()}, {"range", view->ScrollRange()}, {"velocity", view->Velocity()}};
 }
 
 }  // namespace app

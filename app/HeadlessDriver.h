@@ -71,6 +71,9 @@ private:
     nlohmann::json Save();
     nlohmann::json Analytics();
     nlohmann::json Log();
+    // The map: its locations and cells; a drag of the map by a number of pixels.
+    nlohmann::json Map();
+    nlohmann::json Drag(const nlohmann::json& command);
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);
     void Frame();

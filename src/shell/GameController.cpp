@@ -1,6 +1,13 @@
 // GameController: start-up, the map entry, transitions, pause and resume.
 #include "shell/GameController.h"
 
+#include "economy/EconomyHooks.h"
+#include "economy/WindowCoinShop.h"
+#include "economy/WindowNoEnergy.h"
+#include "map/MapBehaviours.h"
+#include "map/MapController.h"
+#include "map/WindowMapGateReward.h"
+
 #include <exception>
 
 #include "dialogs/Registration.h"
@@ -99,6 +106,7 @@ void GameController::WireDialogs() {
     windows.SetStartFindGameProvider([this] { return _startFindGame; });
     dialogs::RegisterBehaviours(windows.Builder());
     economy::RegisterEconomyBehaviours(windows.Builder());
+    map::RegisterMapBehaviours(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
     dialogs::UpdateAdapter::SetUpdateNotice([this] {
@@ -201,10 +209,12 @@ engine::Routine GameController::LoadSave() {
     Progress(0.85f);
     if (_services.checkLink) _services.checkLink();
     if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
+    if (map::MapController* mapController = map::MapController::Instance()) mapController->UpdateCamera();
     if (Hud.Get() != nullptr) Hud->UpdateHud();
     co_await engine::WaitForSeconds(0.1);
     // 9
     Progress(0.9f);
+    ReopenLastCell();
     engine::Log::Info("------LoadServerTime------");
     co_await LoadServerTime();
     // 10
@@ -220,6 +230,8 @@ void GameController::PrepareAfterLoad(StartupContext& context) {
     if (_services.createRewards) _services.createRewards();
     ui::WindowController::Instance()->Init();
     InitWindow();
+    WireMap();
+    if (map::MapController* mapController = map::MapController::Instance()) mapController->CreateLocation();
     if (ui::EffectController* effects = ui::EffectController::Instance()) effects->Init();
     if (_services.initCollections) _services.initCollections();
     context.initUserData = InitUserData();
@@ -430,6 +442,76 @@ void GameController::WireSettings(ui::Hud::Services& services) {
     services.updateSettings = [dialog] {
         if (dialog.Get() != nullptr) dialog->UpdateData();
     };
+}
+
+// ---- The map and the shops --------------------------------------------------------
+
+void GameController::WireMap() {
+    if (map::MapController* mapController = map::MapController::Instance())
+        mapController->SetServices({.updateHud = [this] { UpdateHud(); },
+                                    .enableFade = [this](bool on) { EnableFade(on); },
+                                    .tutorialStep = {},
+                                    .tutorialCompleteStep = {}});
+    if (economy::EconomyHooks* hooks = economy::EconomyHooks::Instance()) {
+        economy::EconomyHooks::Services shops = hooks->GetServices();
+        shops.enableFade = [this](bool on) { EnableFade(on); };
+        shops.showTransition = [this](bool on) { ShowTransition(on); };
+        // The inventory of this build is only its window; the match start
+        // (SwithToQuize) and the inventory's refresh come with the match flow.
+        if (!shops.showInventory)
+            shops.showInventory = [] {
+                try {
+                    ui::WindowController::Instance()->GetWindow("Window:Inventory")->Show("visible");
+                } catch (const std::exception& e) {
+                    engine::Log::Error(std::string("GameController: ") + e.what());
+                }
+            };
+        hooks->SetServices(std::move(shops));
+    }
+    // The dialogs the map and the HUD open, made hidden ahead.
+    for (const char* id : {economy::WindowNoEnergy::kWindowId, map::WindowMapGateReward::kWindowId}) {
+        try {
+            ui::WindowController::Instance()->GetWindow(id)->Create();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("GameController: ") + e.what());
+        }
+    }
+    if (Hud.Get() == nullptr) return;
+    ui::Hud::Services& services = Hud->GetServices();
+    services.updateAllLocations = [] {
+        if (map::MapController* mapController = map::MapController::Instance()) mapController->UpdateAllLocation();
+    };
+    services.openCoinShop = [] {
+        try {
+            ui::WindowController::Instance()->GetWindow(economy::WindowCoinShop::kWindowId)->Show("visible");
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("GameController: ") + e.what());
+        }
+    };
+}
+
+void GameController::ReopenLastCell() {
+    // A cell whose reward dialog was showing when the app stopped: its
+    // purchase runs again (the stars were not taken yet).
+    const std::optional<std::string> last = SaveController::GetLastOpenCell();
+    if (!last || last->find_first_not_of(" \t") == std::string::npos) return;
+    const std::size_t colon = last->find(':');
+    if (colon == std::string::npos) {
+        engine::Log::Error("GameController: the recorded cell '" + *last + "' has no ':'");
+        return;
+    }
+    int cell = -1;
+    try {
+        cell = std::stoi(last->substr(colon + 1));
+    } catch (const std::exception&) {
+        cell = -1;
+    }
+    if (cell < 0 || cell > 255) {
+        engine::Log::Error("GameController: the recorded cell '" + *last + "' has no cell index");
+        return;
+    }
+    if (map::MapController* mapController = map::MapController::Instance())
+        mapController->ForceOpenCell(last->substr(0, colon), static_cast<std::uint8_t>(cell));
 }
 
 void GameController::UpdateLoadingFB() {

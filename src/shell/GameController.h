@@ -100,6 +100,10 @@ private:
     void WireDialogs();
     void WireHud();
     void WireSettings(ui::Hud::Services& services);
+    // The map's and the shops' hooks, the HUD's map and coin-shop buttons.
+    void WireMap();
+    // Start-up: reopens the reward dialog of the recorded cell.
+    void ReopenLastCell();
     void Progress(float p);
     void ProgressBar(float p);
     [[nodiscard]] int ElapsedSeconds() const;
