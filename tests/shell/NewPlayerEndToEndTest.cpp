@@ -155,9 +155,14 @@ TEST_F(NewPlayer, SettingsOpensAgainAfterEveryWayOfClosingIt) {
 TEST_F(NewPlayer, TheCoinsPlusNeverLeavesTheScreenDimmed) {
     Launch();
     ReachMap();
+    // The coins "+" opens the coin shop under the fade; the back key closes
+    // both, and the map is usable again.
     ASSERT_TRUE(Click("Button:Menu:CoinsCounter"));
     Step(1);
-    EXPECT_FALSE(FadeOn()) << "no coin shop opened, so nothing dims the map";
+    EXPECT_TRUE(Window("Window:CoinShop").value("open", false));
+    EXPECT_TRUE(FadeOn()) << "the open coin shop dims the map";
+    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    ASSERT_TRUE(StepUntil([&] { return !FadeOn(); }, 5)) << "closing the coin shop lifts the fade";
     EXPECT_TRUE(Live("Window:Menu", "Button:Menu:Settings")) << "the map stays usable";
     ASSERT_TRUE(Click("Button:Menu:Settings"));
     Step(1);
