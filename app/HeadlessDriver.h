@@ -71,6 +71,8 @@ private:
     nlohmann::json Save();
     nlohmann::json Analytics();
     nlohmann::json Log();
+    nlohmann::json Quiz();
+    nlohmann::json Answer(const nlohmann::json& command);
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);
     void Frame();

@@ -21,8 +21,7 @@
 // GetServerTimeStatus, which are safe from any thread.
 //
 // Not here: matchmaking and the room (their own controllers use the
-// core's references), administrator rewards, the pause snapshot of a
-// running match (it joins with the quiz).
+// core's references), administrator rewards.
 #pragma once
 
 #include <atomic>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "online/FireBaseCore.h"
+#include "online/MatchPause.h"
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
@@ -82,11 +82,12 @@ public:
     void SetServerTimeForTests(ServerDate serverDate);
 
     // [SECTION] pause and resume
-    // The game goes to the background / comes back. Only a running match
-    // has anything to keep; until the quiz runs matches here both return
-    // at once.
+    // The game goes to the background / comes back: a running match's
+    // moment is kept, and at resume the local player goes on or is removed
+    // (MatchPause, reached through its hooks). Outside a match nothing.
     void SetTime();
     void CheckPlayer();
+    [[nodiscard]] MatchPause& GetMatchPause() { return _matchPause; }
 
     // [SECTION] update check
     // Where CheckUpdate reports (the update check installs it).
@@ -109,6 +110,7 @@ private:
     ServerType _serverType = ServerType::Realese;
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;
+    MatchPause _matchPause;
     std::uint64_t _appliedTokenGeneration = 0;
     bool isInitFireBase = false;
     bool isLoadData = false;
