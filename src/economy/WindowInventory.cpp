@@ -215,7 +215,14 @@ void WindowInventory::OnClose() {
 
 void WindowInventory::OpenOther(const std::string& windowId, const std::string& state) {
     const bool opened = _services.openWindow && _services.openWindow(windowId, state);
-    if (opened) return;
+    if (opened) {
+        // The inventory sits over the screen transition the HUD's Play put
+        // up; the dialogs it opens sit under it, so the transition gives way
+        // to the dimming fade.
+        if (_services.showTransition) _services.showTransition(false);
+        if (_services.enableFade) _services.enableFade(true);
+        return;
+    }
     // The other window does not exist in this build: the inventory stays
     // usable instead of leaving the player under a fade with nothing open.
     engine::Log::Warning("WindowInventory: \"" + windowId + "\" is not available; the inventory stays open");

@@ -18,6 +18,12 @@ void EmojiSettings::Awake() {
     if (const auto* image = GetGameObject().GetComponent<engine::Image>()) _buttonIcon = image->sprite;
 }
 
+std::string EmojiSettings::GetEmojiSprite() const {
+    if (!_buttonIcon.empty()) return _buttonIcon;
+    const auto* image = GetGameObject().GetComponent<engine::Image>();
+    return image != nullptr ? image->sprite : std::string();
+}
+
 void EmojiSettings::PlayAnimation(bool isBots) {
     _isPlay = true;
     _elapsed = 0.0f;

@@ -27,7 +27,8 @@ public:
 
     static void Register(ui::TemplateBuilder& builder);
 
-    [[nodiscard]] const std::string& GetEmojiSprite() const { return _buttonIcon; }
+    // The picture of the emoji (its image's sprite unless authored).
+    [[nodiscard]] std::string GetEmojiSprite() const;
     void PlayAnimation(bool isBots);
     void PlaySound() const;
     void PlayComplete();

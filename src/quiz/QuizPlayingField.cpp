@@ -1100,17 +1100,22 @@ int QuizPlayingField::StarReward() const {
 }
 
 engine::Routine QuizPlayingField::FlyStarReward(int difficulty) {
+    // The answer's stars count at once, so a match that ends while they are
+    // still flying keeps all of them; the counter text follows the landings.
     const engine::Ref<QuizPlayingField> self(this);
+    const int each = StarReward();
+    const int before = safeStarValue.Val();
+    UpdateStar(each * std::max(0, difficulty));
     for (int i = 0; i < difficulty; ++i) {
-        UpdateStar(StarReward());
+        const int shown = before + each * (i + 1);
         const engine::GameObject* from = _questionActive ? &_questionActive->GetGameObject() : nullptr;
         const engine::Vector3 start = Shifted(WorldOf(from), static_cast<float>(i - 2) * 40.0f);
-        Fly(_starPrize, start, WorldOf(_starsAnchor.Get()), [self] {
+        Fly(_starPrize, start, WorldOf(_starsAnchor.Get()), [self, shown] {
             QuizPlayingField* field = self.Get();
             if (field == nullptr) return;
             if (ui::EffectController* effects = ui::EffectController::Instance(); effects != nullptr && field->_flights)
                 effects->CreateStarEffect(field->WorldOf(field->_starsAnchor.Get()), *field->_flights);
-            if (field->_starsText) field->_starsText->text = std::to_string(field->safeStarValue.Val());
+            if (field->_starsText) field->_starsText->text = std::to_string(shown);
         });
         co_await engine::WaitForSeconds(starsDelay);
     }
