@@ -226,7 +226,7 @@ void WindowInventory::OpenOther(const std::string& windowId, const std::string& 
     // The other window does not exist in this build: the inventory stays
     // usable instead of leaving the player under a fade with nothing open.
     engine::Log::Warning("WindowInventory: \"" + windowId + "\" is not available; the inventory stays open");
-    if (_uiWindow && !IsOpen()) _uiWindow->Show("visible");
+    if (_uiWindow) _uiWindow->Show("visible");
 }
 
 void WindowInventory::OnEnergy() {

@@ -5,6 +5,7 @@
 // game seconds.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -304,6 +305,32 @@ TEST_F(MatchEndToEnd, AShortPauseInAQuestionChangesNothingAndALongOneRemovesTheP
     EXPECT_TRUE(FinishOpen());
     EXPECT_TRUE(Quiz()["seats"][0]["removed"].get<bool>());
     EXPECT_NE(LogText().find(" from pause Kick"), std::string::npos);
+}
+
+TEST_F(MatchEndToEnd, WithoutEnergyTheInventoryHidesPlayAndAMissingDialogLeavesItUsable) {
+    Launch();
+    Relaunch([](json& record) {
+        record["Energy"] = "0";
+        record["EnergyDate"] = static_cast<std::int64_t>(std::time(nullptr)) + 2700;   // the next unit is 45 min away
+    });
+    Click("Button:Menu:Play");
+    Step(0.5);
+    json inventory = Window("Window:Inventory");
+    ASSERT_TRUE(inventory["open"].get<bool>());
+    EXPECT_EQ(inventory["widgets"]["Button:Inventory:Play"], "hidden");
+    EXPECT_FALSE(inventory["buttons"]["Button:Inventory:Play"].get<bool>());
+    // The no-energy dialog is not in this build: logged, and the inventory stays.
+    Click("Button:Inventory:Energy");
+    Step(0.5);
+    EXPECT_NE(LogText().find("\"Window:NoEnergy\" is not available"), std::string::npos);
+    EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+    // Closing it brings the map back, without the transition or the fade.
+    Click("Button:Inventory:Hide");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_FALSE(Window("Transition")["open"].get<bool>());
+    EXPECT_FALSE(Window("Window:Fade")["open"].get<bool>());
+    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
 }
 
 }  // namespace
