@@ -687,7 +687,7 @@ void QuizPlayingField::ExitGame(bool SaveResult) {
     _quizCompleteData.isWin = place < 2;
     _quizCompleteData.currentPlace = place < 2 ? 1 : place;
     // 5
-    if (_finish) _finish->SetValue(stars, SaveResult ? bank : 0, _quizCompleteData);
+    if (_finish) _finish->SetValue(stars, bank, _quizCompleteData);
     if (_immunity) _immunity->ForceHidden();
 }
 
