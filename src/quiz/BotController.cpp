@@ -218,6 +218,12 @@ const BotController::BotSettings* BotController::FindBot(const std::string& ID) 
     return nullptr;
 }
 
+BotController::BotSettings* BotController::FindBot(const std::string& ID) {
+    for (auto& bot : currentBots)
+        if (bot.ID == ID) return &bot;
+    return nullptr;
+}
+
 void BotController::Clear() {
     isActivate = false;
     currentBots.clear();
@@ -235,11 +241,10 @@ engine::Routine BotController::StartWaite(int botIndex) {
             ++bot.immunityCount;
             if (strategy.ImmunityCount >= bot.immunityCount) {
                 co_await engine::WaitForSeconds(engine::Random::Range(0.5f, 2.0f));
-                const BotSettings* still = FindBot(id);
-                if (currentBots.empty() || still == nullptr) co_return;
-                auto& waiting = const_cast<BotSettings&>(*still);
-                waiting.UseImmunity = true;
-                waiting.ViewImmunity = false;
+                BotSettings* waiting = FindBot(id);
+                if (currentBots.empty() || waiting == nullptr) co_return;
+                waiting->UseImmunity = true;
+                waiting->ViewImmunity = false;
                 IQuizField* field = Field();
                 if (auto* quiz = QuizController::Instance())
                     quiz->UseImmunity(id, field != nullptr ? field->GetCurrentQuestion() : 0);
@@ -254,9 +259,9 @@ engine::Routine BotController::Kick(int botIndex) {
     if (botIndex < 0 || static_cast<std::size_t>(botIndex) >= currentBots.size()) co_return;
     const std::string id = currentBots[static_cast<std::size_t>(botIndex)].ID;
     co_await engine::WaitForSeconds(5.0);
-    const BotSettings* still = FindBot(id);
-    if (currentBots.empty() || still == nullptr) co_return;
-    const_cast<BotSettings&>(*still).isKick = true;
+    BotSettings* removed = FindBot(id);
+    if (currentBots.empty() || removed == nullptr) co_return;
+    removed->isKick = true;
     if (IQuizField* field = Field()) field->Kick(id);
     if (auto* quiz = QuizController::Instance()) quiz->SetLost();
 }

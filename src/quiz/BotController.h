@@ -84,6 +84,7 @@ public:
 
     // The bot with `ID`, or null.
     [[nodiscard]] const BotSettings* FindBot(const std::string& ID) const;
+    [[nodiscard]] BotSettings* FindBot(const std::string& ID);
 
     // Copies the overrides of offline match `quiz` into `strategy` and marks
     // it a tutorial strategy; throws std::out_of_range when the strategy has
