@@ -253,6 +253,10 @@ void QuizPlayingField::Reload() {
     if (EmojiController* emoji = EmojiController::Instance()) emoji->Load(*this);
     if (_services.loadAvatars) _services.loadAvatars();
     if (QuizeBonusController* bonuses = QuizeBonusController::Instance()) bonuses->SetData(*this);
+    // Pictures that arrived before this first question (the bots' at
+    // their seating) count for the record too.
+    for (std::size_t i = 1; i < playerSettings.size(); ++i)
+        if (playerSettings[i].FrameGo) _quizCompleteData.HasKing = true;
     ShowStarsMultiplier(false);
     // 5
     MissionUpdate(MissionUpdate::CorrectAnswer, "answersCorrect_comeback", 0);
