@@ -85,6 +85,7 @@ protected:
         Step(0.5);
         ASSERT_TRUE(Window("Window:Inventory")["open"].get<bool>());
         Click("Button:Inventory:Play");
+        Send({{"cmd", "click"}, {"id", "Button:Inventory:Play"}});   // a second press starts nothing more
         ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15)) << LogText();
     }
 
@@ -305,6 +306,30 @@ TEST_F(MatchEndToEnd, AShortPauseInAQuestionChangesNothingAndALongOneRemovesTheP
     EXPECT_TRUE(FinishOpen());
     EXPECT_TRUE(Quiz()["seats"][0]["removed"].get<bool>());
     EXPECT_NE(LogText().find(" from pause Kick"), std::string::npos);
+}
+
+TEST_F(MatchEndToEnd, FiftyFiftyTakesTwoWrongAnswersOncePerQuestion) {
+    Launch();
+    Relaunch([](json& record) {
+        record["FiftyFiftyOpen"] = true;
+        record["FiftyFifty"] = "2";
+    });
+    StartMatch();
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["open"].get<bool>(); }, 5));
+    Click("BonusFiftyFifty_Button");
+    json q = Quiz();
+    int disabled = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (q["buttons"][i] != "disabled") continue;
+        ++disabled;
+        EXPECT_NE(i, q["correct"].get<int>()) << "the right answer stays";
+        EXPECT_FALSE(Send({{"cmd", "answer"}, {"index", i}})["ok"].get<bool>()) << "a removed answer takes no press";
+    }
+    EXPECT_EQ(disabled, 2);
+    EXPECT_EQ(Counters()["fiftyFifty"], 1);
+    EXPECT_EQ(Window("Game:Quiz")["texts"]["Text:Quiz:FiftyFiftyCounter"], "1");
+    Click("BonusFiftyFifty_Button");
+    EXPECT_EQ(Counters()["fiftyFifty"], 1) << "pressed again on the same question it does nothing";
 }
 
 TEST_F(MatchEndToEnd, WithoutEnergyTheInventoryHidesPlayAndAMissingDialogLeavesItUsable) {
