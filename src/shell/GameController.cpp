@@ -537,8 +537,8 @@ void GameController::WireInventory(ui::Hud::Services& services) {
                 return;
             }
             if (!dialog->init) wire(*dialog);
-            dialog->_uiWindow = dialog->GetGameObject().GetComponent<ui::UIWindow>();
-            dialog->_uiWindow->Show("visible");
+            dialog->Init();
+            if (dialog->_uiWindow) dialog->_uiWindow->Show("visible");
             dialog->UpdateUI();
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("GameController: inventory: ") + e.what());
@@ -572,6 +572,10 @@ engine::Routine GameController::SwithToQuizeOnUpdate() {
     while (ui::WindowController::Instance()->IsWindowOpen("Window:Avatars")) co_await engine::WaitForSeconds(0.5);
     // 3
     quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model == nullptr) {
+        _matchStarting = false;
+        co_return;
+    }
     model->Init();
     // 4
     if (model->FirstBotsGame()) {
