@@ -96,6 +96,11 @@ protected:
         int answered = -1;
         for (double t = 0.0; t < 400.0 && !FinishOpen(); t += 0.25) {
             q = Quiz();
+            const json screen = Window("Game:Quiz");
+            if (screen["widgets"].value("Widget:Quiz:IncreaseReward", "") == "visible") {
+                increasedRewardText = screen["texts"].value("Text:Quiz:IncreaseReward", "");
+                EXPECT_FALSE(q["open"].get<bool>()) << "no answers under the increased-reward card";
+            }
             if (q["open"].get<bool>() && q["question"].get<int>() != answered) {
                 const int index = policy(q);
                 if (index >= 0) EXPECT_TRUE(Send({{"cmd", "answer"}, {"index", index}})["ok"].get<bool>());
@@ -116,6 +121,7 @@ protected:
 
     TempFolder data;
     GameProcess game;
+    std::string increasedRewardText;   // the last increased-reward card PlayMatch saw
 };
 
 TEST_F(MatchEndToEnd, WonMatchKeepsTheBankAndTheStarsAndTheRewardDialogLeadsOn) {
@@ -133,6 +139,8 @@ TEST_F(MatchEndToEnd, WonMatchKeepsTheBankAndTheStarsAndTheRewardDialogLeadsOn) 
 
     q = PlayMatch(Right);
     EXPECT_EQ(Window("Window:QuizFinish")["state"], "visible:1");
+    EXPECT_EQ(increasedRewardText.rfind("@ ", 0), 0u) << "a removed bot raises the coins per answer: " << increasedRewardText;
+    EXPECT_NE(increasedRewardText, "@ 1");
     const json after = Counters();
     const int bank = q["bank"].get<int>();
     EXPECT_GT(bank, 0);
