@@ -26,6 +26,10 @@
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
+#include "quiz/BotController.h"
+#include "quiz/NonFireBaseMode.h"
+#include "quiz/QuizController.h"
+#include "quiz/QuizPlayingField.h"
 #include "platform/AnalyticsSink.h"
 #include "shell/CloudReachabilityProbe.h"
 #include "shell/GameController.h"
@@ -169,6 +173,8 @@ json HeadlessDriver::Dispatch(const json& command) {
     if (cmd == "log") return Log();
     if (cmd == "map") return Map();
     if (cmd == "drag") return Drag(command);
+    if (cmd == "quiz") return Quiz();
+    if (cmd == "answer") return Answer(command);
     if (cmd == "quit") {
         _quit = true;
         return json{{"ok", true}};
@@ -258,6 +264,71 @@ json HeadlessDriver::Click(const json& command) {
         return Fail("click: button '" + id + "' is ambiguous (" + std::to_string(matches.size()) +
                     " active); name its window");
     matches.front()->Click();
+    return json{{"ok", true}};
+}
+
+// ---- The match --------------------------------------------------------------------
+
+namespace {
+
+quiz::QuizPlayingField* QuizScreen() {
+    shell::GameController* game = shell::GameController::Instance();
+    return game != nullptr ? game->QuizScreen() : nullptr;
+}
+
+}  // namespace
+
+json HeadlessDriver::Quiz() {
+    quiz::QuizPlayingField* screen = QuizScreen();
+    if (screen == nullptr || !screen->IsQuestionShown()) return json{{"ok", true}, {"active", false}};
+    const quiz::QuizController* model = quiz::QuizController::Instance();
+    json mode = nullptr;
+    if (model != nullptr && model->CurrentMode)
+        mode = dynamic_cast<const quiz::NonFireBaseMode*>(model->CurrentMode.get()) != nullptr ? "offline" : "online";
+    const quiz::QuestionParse::QuestionData& q = screen->saveQuestionData;
+    json answers = json::array();
+    json buttons = json::array();
+    for (const auto& b : screen->answerButton) {
+        answers.push_back(b.answerText ? b.answerText->text : "");
+        buttons.push_back(b.Widget ? b.Widget->GetCurrentState() : "");
+    }
+    json seats = json::array();
+    for (const auto& seat : screen->playerSettings)
+        seats.push_back(json{{"id", seat.ID},
+                         {"bot", seat.ID.size() >= 5 && seat.ID.ends_with(quiz::BotController::BotIdSuffix)},
+                         {"errors", seat.currentErrors},
+                         {"removed", seat.isKick},
+                         {"answered", seat.isAnswer}});
+    const bool picture = q.Tag == "Picture";
+    return json{{"ok", true},
+                {"active", true},
+                {"mode", mode},
+                {"question", screen->CurrentQuestion},
+                {"difficulty", screen->currentDifficulty},
+                {"text", picture ? q.TagText : q.ActivateQuestion},
+                {"picture", picture ? json(q.ImageID) : json(nullptr)},
+                {"answers", answers},
+                {"correct", screen->GetCorrectAnswer()},
+                {"open", screen->IsAnswerOpen()},
+                {"buttons", buttons},
+                {"timeLeft", screen->SecondsLeft()},
+                {"bank", screen->safeBankValue.Val()},
+                {"stars", screen->safeStarValue.Val()},
+                {"seats", seats}};
+}
+
+json HeadlessDriver::Answer(const json& command) {
+    if (!command.contains("index") || !command["index"].is_number_integer())
+        return Fail("answer: \"index\" must be an integer 0 to 3");
+    const int index = command["index"].get<int>();
+    if (index < 0 || index > 3) return Fail("answer: \"index\" must be an integer 0 to 3");
+    quiz::QuizPlayingField* screen = QuizScreen();
+    if (screen == nullptr || !screen->IsQuestionShown()) return Fail("answer: no question on screen");
+    if (!screen->IsAnswerOpen()) return Fail("answer: the answer buttons are closed");
+    engine::Button* button = screen->answerButton[static_cast<std::size_t>(index)].Button.Get();
+    if (button == nullptr || button->ListenerCount() == 0 || !IsLive(*button))
+        return Fail("answer: button " + std::to_string(index) + " does not take a press");
+    button->Click();
     return json{{"ok", true}};
 }
 

@@ -74,6 +74,8 @@ private:
     // The map: its locations and cells; a drag of the map by a number of pixels.
     nlohmann::json Map();
     nlohmann::json Drag(const nlohmann::json& command);
+    nlohmann::json Quiz();
+    nlohmann::json Answer(const nlohmann::json& command);
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);
     void Frame();

@@ -138,9 +138,12 @@ void FireBaseController::SetServerTimeForTests(ServerDate serverDate) {
 
 // [SECTION] pause and resume
 
-void FireBaseController::SetTime() {}
+void FireBaseController::SetTime() {
+    const bool answered = _fireBaseCore != nullptr && _fireBaseCore->isPlayerAnswer;
+    _matchPause.SetTime(GetSetverTimer(), answered);
+}
 
-void FireBaseController::CheckPlayer() {}
+void FireBaseController::CheckPlayer() { _matchPause.CheckPlayer(GetSetverTimer()); }
 
 // [SECTION] update check
 

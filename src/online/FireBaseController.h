@@ -24,8 +24,7 @@
 // GetServerTimeStatus, which are safe from any thread.
 //
 // Not here: matchmaking and the room (their own controllers use the
-// core's references), administrator rewards, the pause snapshot of a
-// running match (it joins with the quiz).
+// core's references), administrator rewards.
 #pragma once
 
 #include <atomic>
@@ -36,6 +35,7 @@
 
 #include "online/FireBaseCore.h"
 #include "online/RequestBackoff.h"
+#include "online/MatchPause.h"
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
@@ -86,11 +86,12 @@ public:
     void SetServerTimeForTests(ServerDate serverDate);
 
     // [SECTION] pause and resume
-    // The game goes to the background / comes back. Only a running match
-    // has anything to keep; until the quiz runs matches here both return
-    // at once.
+    // The game goes to the background / comes back: a running match's
+    // moment is kept, and at resume the local player goes on or is removed
+    // (MatchPause, reached through its hooks). Outside a match nothing.
     void SetTime();
     void CheckPlayer();
+    [[nodiscard]] MatchPause& GetMatchPause() { return _matchPause; }
 
     // [SECTION] update check
     // Where CheckUpdate reports (the update check installs it).
@@ -119,6 +120,7 @@ private:
     ServerType _serverType = ServerType::Realese;
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;
+    MatchPause _matchPause;
     std::uint64_t _appliedTokenGeneration = 0;
     static constexpr std::int64_t kAuthResendMs = 2000;
     std::int64_t _authResendAtMs = 0;  // device clock

@@ -17,6 +17,7 @@
 #include "economy/CounterListeners.h"
 #include "economy/EconomyBehaviours.h"
 #include "economy/TimerController.h"
+#include "economy/WindowInventory.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -24,6 +25,7 @@
 #include "engine/Localization.h"
 #include "engine/Log.h"
 #include "engine/NetworkReachability.h"
+#include "engine/Random.h"
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
@@ -34,6 +36,8 @@
 #include "core/CustomInputManager.h"
 #include "core/GameConfig.h"
 #include "core/TaskController.h"
+#include "quiz/BotController.h"
+#include "quiz/QuizController.h"
 #include "ui/EffectController.h"
 #include "ui/TemplateLoader.h"
 #include "ui/WindowRegistryFile.h"
@@ -107,6 +111,8 @@ void GameController::WireDialogs() {
     dialogs::RegisterBehaviours(windows.Builder());
     economy::RegisterEconomyBehaviours(windows.Builder());
     map::RegisterMapBehaviours(windows.Builder());
+    economy::WindowInventory::Register(windows.Builder());
+    quiz::QuizPlayingField::Register(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
     dialogs::UpdateAdapter::SetUpdateNotice([this] {
@@ -232,6 +238,7 @@ void GameController::PrepareAfterLoad(StartupContext& context) {
     InitWindow();
     WireMap();
     if (map::MapController* mapController = map::MapController::Instance()) mapController->CreateLocation();
+    if (quiz::BotController* bots = quiz::BotController::Instance()) bots->Init();
     if (ui::EffectController* effects = ui::EffectController::Instance()) effects->Init();
     if (_services.initCollections) _services.initCollections();
     context.initUserData = InitUserData();
@@ -374,6 +381,13 @@ engine::Routine GameController::LoadServerTime() {
 
 void GameController::InitWindow() {
     ui::WindowController& windows = *ui::WindowController::Instance();
+    try {
+        _quize = windows.GetWindow(quiz::QuizPlayingField::kWindowId);
+        _quizPlaying = _quize->GetGameObject().GetComponent<quiz::QuizPlayingField>();
+        if (_quizPlaying.Get() == nullptr) _quizPlaying = &_quize->GetGameObject().AddComponent<quiz::QuizPlayingField>();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("GameController: the quiz screen: ") + e.what());
+    }
     _fadeWindow = windows.GetWindow("Window:Fade");
     _fadeWindow->Create();
     HudUIWindow = windows.GetWindow("Window:Menu");
@@ -386,11 +400,22 @@ void GameController::InitWindow() {
         _systemMessage = &message->GetGameObject().AddComponent<dialogs::WindowSystemMessage>();
     _systemMessage->SetHooks({.isLoadingGame = [this] { return _isloadingGame; },
                               .isMap = [this] { return _isMap; },
-                              .isStartQuiz = {},
-                              .stopGame = {},
-                              .kickPlayer = {}});
+                              .isStartQuiz = [] {
+                                  const quiz::QuizController* model = quiz::QuizController::Instance();
+                                  return model != nullptr && model->IsStartQuiz();
+                              },
+                              .stopGame = [] {
+                                  if (quiz::QuizController* model = quiz::QuizController::Instance()) model->StopGame();
+                              },
+                              .kickPlayer = [this] {
+                                  const std::string me = quiz::QuizController::LocalPlayerId();
+                                  if (quiz::QuizController* model = quiz::QuizController::Instance()) model->Kick(me);
+                                  if (_quizPlaying.Get() != nullptr) _quizPlaying->Kick(me);
+                              }});
     WireHud();
     Hud->Init();
+    WireQuiz();
+    if (_quize.Get() != nullptr) _quize->Create();
 }
 
 void GameController::WireHud() {
@@ -414,6 +439,7 @@ void GameController::WireHud() {
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
     };
     WireSettings(services);
+    WireInventory(services);
     Hud->SetServices(std::move(services));
 }
 
@@ -456,16 +482,15 @@ void GameController::WireMap() {
         economy::EconomyHooks::Services shops = hooks->GetServices();
         shops.enableFade = [this](bool on) { EnableFade(on); };
         shops.showTransition = [this](bool on) { ShowTransition(on); };
-        // The inventory of this build is only its window; the match start
-        // (SwithToQuize) and the inventory's refresh come with the match flow.
-        if (!shops.showInventory)
-            shops.showInventory = [] {
-                try {
-                    ui::WindowController::Instance()->GetWindow("Window:Inventory")->Show("visible");
-                } catch (const std::exception& e) {
-                    engine::Log::Error(std::string("GameController: ") + e.what());
-                }
-            };
+        shops.switchToQuiz = [this] { SwithToQuize(); };
+        // The inventory opens as the HUD's Play opens it: wired, refreshed
+        // and shown by WireInventory's opener.
+        shops.showInventory = [this] {
+            if (Hud.Get() != nullptr && Hud->GetServices().openInventory)
+                Hud->GetServices().openInventory();
+            else
+                engine::Log::Error("GameController: the inventory cannot be opened before the HUD is wired");
+        };
         hooks->SetServices(std::move(shops));
     }
     // The dialogs the map and the HUD open, made hidden ahead.
@@ -566,6 +591,230 @@ void GameController::ToMap() {
     UpdateHud();
     // The map's music (muted by the music switch when the player turned it off).
     engine::SoundManager::PlayMusic(kMapMusic);
+}
+
+// ---- Matches ---------------------------------------------------------------------
+
+void GameController::WireQuiz() {
+    if (_quizPlaying.Get() == nullptr) return;
+    quiz::QuizScreenServices services = _quizPlaying->Services();
+    services.switchToMap = [this](bool isWin) { SwitchToMap(isWin); };
+    services.reloadMap = [this] { ReloadMap(); };
+    services.openMission = [this] { OpenMission(); };
+    services.enableFade = [this](bool on) { EnableFade(on); };
+    services.showTransitionReverse = [this](std::function<void()> complete) { ShowTransitionReverse(std::move(complete)); };
+    _quizPlaying->SetServices(std::move(services));
+}
+
+void GameController::WireInventory(ui::Hud::Services& services) {
+    const auto inventory = [] () -> economy::WindowInventory* {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(economy::WindowInventory::kWindowId);
+        return window->GetGameObject().GetComponent<economy::WindowInventory>();
+    };
+    const auto wire = [this](economy::WindowInventory& dialog) {
+        dialog.SetServices({.startMatch = [this] { SwithToQuize(); },
+                            .refreshPlayerPicture = _sceneFlow.refreshPlayerPicture,
+                            .showTransition = [this](bool show) { ShowTransition(show); },
+                            .enableFade = [this](bool on) { EnableFade(on); },
+                            .openWindow = [](const std::string& id, const std::string& state) {
+                                try {
+                                    ui::WindowController::Instance()->GetWindow(id)->Show(state);
+                                    return true;
+                                } catch (const std::exception& e) {
+                                    engine::Log::Warning(std::string("GameController: ") + e.what());
+                                    return false;
+                                }
+                            },
+                            .updateDuelTasks = {},
+                            .adsForceLoad = {},
+                            .adReady = {},
+                            .showAd = {},
+                            .socialLogin = {},
+                            .subscribeMultiplierTimer = {}});
+    };
+    services.openInventory = [inventory, wire] {
+        try {
+            economy::WindowInventory* dialog = inventory();
+            if (dialog == nullptr) {
+                engine::Log::Error("GameController: \"Window:Inventory\" has no WindowInventory");
+                return;
+            }
+            if (!dialog->init) wire(*dialog);
+            dialog->Init();
+            if (dialog->_uiWindow) dialog->_uiWindow->Show("visible");
+            dialog->UpdateUI();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("GameController: inventory: ") + e.what());
+        }
+    };
+    services.updateInventory = [] {
+        ui::WindowController* windows = ui::WindowController::Instance();
+        if (windows == nullptr || !windows->IsWindowOpen(economy::WindowInventory::kWindowId)) return;
+        if (auto* dialog = windows->GetWindow(economy::WindowInventory::kWindowId)
+                               ->GetGameObject()
+                               .GetComponent<economy::WindowInventory>())
+            dialog->UpdateUI();
+    };
+}
+
+void GameController::PlayMatchMusic() { engine::SoundManager::PlayMusic(engine::Random::Value() < 0.5f ? "Quiz" : "Quiz2"); }
+
+void GameController::SwithToQuize() {
+    if (_matchStarting) {
+        engine::Log::Warning("GameController: SwithToQuize while a match is being prepared; ignored");
+        return;
+    }
+    _matchStarting = true;
+    StartRoutine(SwithToQuizeOnUpdate());
+}
+
+engine::Routine GameController::SwithToQuizeOnUpdate() {
+    // 1
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->Init();
+    // 2
+    while (ui::WindowController::Instance()->IsWindowOpen("Window:Avatars")) co_await engine::WaitForSeconds(0.5);
+    // 3
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model == nullptr) {
+        _matchStarting = false;
+        co_return;
+    }
+    model->Init();
+    // 4
+    if (model->FirstBotsGame()) {
+        co_await SwithToQuizeWithBots();
+        _matchStarting = false;
+        co_return;
+    }
+    // 5
+    dialogs::UpdateAdapter::CheckUpdate();
+    while (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start)
+        co_await engine::WaitForSeconds(0.3);
+    if (dialogs::UpdateAdapter::NeedUpdate()) {
+        ShowTransition(false);
+        dialogs::UpdateAdapter::UpdateGame();
+        _matchStarting = false;
+        co_return;
+    }
+    co_await SwithToQuizeAsyc();
+    _matchStarting = false;
+}
+
+void GameController::BackToMapWithoutMatch() {
+    _startFindGame = false;
+    FindGame = false;
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->Clear();
+    if (quiz::QuizController* model = quiz::QuizController::Instance()) model->Clear();
+    ShowTransition(false);
+    EnableFade(false);
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
+    UpdateHud();
+    _isMap = true;
+}
+
+engine::Routine GameController::SwithToQuizeAsyc() {
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (!_sceneFlow.findGame || !model->CurrentMode) {
+        // No matchmaking in this build: nothing is searched and no energy
+        // is spent; the player stays on the map.
+        engine::Log::Warning("GameController: match " + std::to_string(SaveController::GetQuizCounter() + 1) +
+                             " is an online match, and this build has no online matches; back to the map");
+        BackToMapWithoutMatch();
+        co_return;
+    }
+    // 1
+    _startFindGame = true;
+    _isMap = false;
+    _sceneFlow.findGame();
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("hidden");
+    if (transition.Get() != nullptr) transition->Show("visible:findGame");
+    // 2
+    while (!FindGame) co_await engine::WaitForEndOfFrame();
+    // 3
+    PlayMatchMusic();
+    co_await engine::WaitForSeconds(0.5);
+    // 4
+    if (_quize.Get() != nullptr) _quize->Show("visible");
+    if (_sceneFlow.enableMap) _sceneFlow.enableMap(false);
+    quiz::BotController::Instance()->InitializedExtraTry();
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->CreateQuestion();
+    ShowTransition(false);
+    _startFindGame = false;
+}
+
+engine::Routine GameController::SwithToQuizeWithBots() {
+    // 1
+    _isMap = false;
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("hidden");
+    if (transition.Get() != nullptr) transition->Show("visible:findGame");
+    co_await engine::WaitForSeconds(engine::Random::Range(5.0f, 8.0f));
+    // 2
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model->CurrentMode) model->CurrentMode->UpdateData("", {});
+    PlayMatchMusic();
+    co_await engine::WaitForSeconds(0.2);
+    // 3
+    for (;;) {
+        if (_systemMessage.Get() == nullptr || _systemMessage->IsReadyInternet()) break;
+        co_await engine::WaitForSeconds(0.1);
+    }
+    if (model->CurrentMode) model->CurrentMode->Init();
+    if (_quize.Get() != nullptr) _quize->Show("visible");
+    if (_sceneFlow.enableMap) _sceneFlow.enableMap(false);
+    quiz::BotController::Instance()->InitializedExtraTry();
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->CreateQuestion();
+    ShowTransition(false);
+    if (economy::TimerController* timers = economy::TimerController::Instance())
+        timers->UpdateEnergy(SaveController::GetEnergy() - 1);
+}
+
+void GameController::SwitchToMap(bool isWin) { StartRoutine(SwitchToMapAsyc(false, isWin)); }
+
+void GameController::ReloadMap() { StartRoutine(ReloadMapAsyc()); }
+
+void GameController::OpenMission() { StartRoutine(OpenMissionAsyc()); }
+
+void GameController::LeaveQuizScreen() {
+    if (_quize.Get() != nullptr) _quize->Show("hidden");
+    if (_sceneFlow.enableMap) _sceneFlow.enableMap(true);
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->Clear();
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
+    UpdateHud();
+    if (_sceneFlow.updateAllLocations) _sceneFlow.updateAllLocations();
+    if (_sceneFlow.updateCamera) _sceneFlow.updateCamera();
+}
+
+engine::Routine GameController::SwitchToMapAsyc(bool EnableTransition, bool isWin) {
+    // 1
+    FindGame = false;
+    ShowTransition(true);
+    co_await engine::WaitForSeconds(0.1);
+    // 2
+    LeaveQuizScreen();
+    ShowTransition(EnableTransition);
+    if (_sceneFlow.showRateWindow) _sceneFlow.showRateWindow(isWin);
+    _isMap = true;
+}
+
+engine::Routine GameController::ReloadMapAsyc() {
+    co_await SwitchToMapAsyc(true, false);
+    if (Hud.Get() != nullptr && Hud->GetServices().openInventory) Hud->GetServices().openInventory();
+}
+
+engine::Routine GameController::OpenMissionAsyc() {
+    // 1
+    FindGame = false;
+    ShowTransition(false);
+    co_await engine::WaitForSeconds(0.1);
+    // 2
+    LeaveQuizScreen();
+    if (_sceneFlow.initMissionsWindow) _sceneFlow.initMissionsWindow();
+    try {
+        ui::WindowController::Instance()->GetWindow("Window:Missions")->Show("visible");
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("GameController: the missions window is not available: ") + e.what());
+    }
+    _isMap = true;
 }
 
 // ---- Pause and resume ------------------------------------------------------------

@@ -1,6 +1,9 @@
 // ServiceWiring: the start-up services of this build.
 #include "shell/ServiceWiring.h"
 
+#include <cstdio>
+
+
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/UpdateAdapter.h"
 #include "economy/CollectionController.h"
@@ -8,11 +11,14 @@
 #include "economy/TimerController.h"
 #include "economy/TimerManager.h"
 #include "engine/Application.h"
+#include "engine/Log.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
+#include "quiz/QuizController.h"
+#include "quiz/QuizPlayingField.h"
 #include "core/TaskController.h"
 #include "shell/GameController.h"
 #include "dialogs/WindowSettings.h"
@@ -93,7 +99,60 @@ StartupServices ConnectServices() {
     return s;
 }
 
+namespace {
+
+// The match model's calls upwards: the game controller learns that the
+// questions are ready; the cloud layer forgets the local answer of the
+// last question. Bots' pictures: until the avatar controller exists the
+// seat shows the bot picture of the strategy's index ("bot_00" …). There
+// is no online match mode in this build (createOnlineMode stays empty).
+void ConnectQuizHooks(GameController& controller) {
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model == nullptr) return;
+    quiz::QuizHooks hooks;
+    hooks.questionsReady = [&controller] { controller.FindGame = true; };
+    hooks.resetCloudAnswer = [] {
+        FireBaseController* cloud = FireBaseController::Instance();
+        if (cloud != nullptr && cloud->GetCore() != nullptr) cloud->GetCore()->isPlayerAnswer = false;
+    };
+    hooks.botAvatar = [&controller](const std::string& id, int avatarIndex, const std::string& frame) {
+        quiz::QuizPlayingField* screen = controller.QuizScreen();
+        if (screen == nullptr) return;
+        char sprite[16];
+        std::snprintf(sprite, sizeof sprite, "bot_%02d", ((avatarIndex % 20) + 20) % 20);
+        screen->SetUserIcon(id, sprite, frame);
+    };
+    model->SetHooks(std::move(hooks));
+}
+
+// The running match as the pause snapshot sees it.
+void ConnectMatchPause(GameController& controller) {
+    FireBaseController* cloud = FireBaseController::Instance();
+    if (cloud == nullptr) return;
+    const auto screen = [&controller] { return controller.QuizScreen(); };
+    cloud->GetMatchPause().SetHooks(
+        {.findGame = [&controller] { return controller.FindGame; },
+         .currentQuestionCount = [] { return quiz::QuizController::Instance()->CurrentQuestionCount(); },
+         .usersInGame = [screen] { return screen() != nullptr ? screen()->GetUsersInGame() : 0; },
+         .startGame = [] { return quiz::QuizController::Instance()->GetStartGame(); },
+         .kickLocalPlayer = [screen] {
+             if (screen() != nullptr) screen()->Kick(quiz::QuizController::LocalPlayerId());
+         },
+         .recordMissedAnswer = [screen](double end, int question) {
+             const std::string me = quiz::QuizController::LocalPlayerId();
+             quiz::QuizController::Instance()->SetUser(me, end, question, false, false);
+             if (screen() != nullptr) screen()->Answer(me, false);
+         },
+         .restartQuestionClock = [screen](double start) {
+             if (screen() != nullptr) screen()->UpdateTimer(start, false, false);
+         }});
+}
+
+}  // namespace
+
 void ConnectControllerHooks(GameController& controller) {
+    ConnectQuizHooks(controller);
+    ConnectMatchPause(controller);
     online::UiRefresh::Set([&controller] { controller.ForceUpdateUI = true; });
     if (economy::TimerController* timers = economy::TimerController::Instance())
         timers->SetUpdateHud([&controller] { controller.UpdateHud(); });
