@@ -473,6 +473,16 @@ void GameController::WireSettings(ui::Hud::Services& services) {
 // ---- The map and the shops --------------------------------------------------------
 
 void GameController::WireMap() {
+    // The way into and out of a match hides, refreshes and re-aims the map.
+    _sceneFlow.enableMap = [](bool enable) {
+        if (map::MapController* controller = map::MapController::Instance()) controller->EnableMap(enable);
+    };
+    _sceneFlow.updateAllLocations = [] {
+        if (map::MapController* controller = map::MapController::Instance()) controller->UpdateAllLocation();
+    };
+    _sceneFlow.updateCamera = [] {
+        if (map::MapController* controller = map::MapController::Instance()) controller->UpdateCamera();
+    };
     if (map::MapController* mapController = map::MapController::Instance())
         mapController->SetServices({.updateHud = [this] { UpdateHud(); },
                                     .enableFade = [this](bool on) { EnableFade(on); },
@@ -603,6 +613,13 @@ void GameController::WireQuiz() {
     services.openMission = [this] { OpenMission(); };
     services.enableFade = [this](bool on) { EnableFade(on); };
     services.showTransitionReverse = [this](std::function<void()> complete) { ShowTransitionReverse(std::move(complete)); };
+    services.mapHasStars = [] {
+        const map::MapController* controller = map::MapController::Instance();
+        return controller != nullptr && controller->GetHasStars();
+    };
+    services.updateAllLocations = [this] {
+        if (_sceneFlow.updateAllLocations) _sceneFlow.updateAllLocations();
+    };
     _quizPlaying->SetServices(std::move(services));
 }
 
