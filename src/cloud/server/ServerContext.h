@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "cloud/server/ConnectionLimits.h"
 #include "cloud/server/ListenIndex.h"
 #include "cloud/server/ServerClock.h"
 #include "cloud/server/ServerLog.h"
@@ -39,6 +41,15 @@ struct ServerContext {
     // connection (the rules apply to signed-in and anonymous connections).
     auth::SignInService* signIn = nullptr;
     const rules::RuleSet* rules = nullptr;
+    // Every open socket's slot (see ConnectionLimits.h); set by CloudServer.
+    ConnectionLimits* limits = nullptr;
+    // Unsent bytes of all connections (max-total-send-queue-bytes).
+    std::size_t queuedOutputBytes = 0;
+    // When players' id tokens expire: (expiry ms, connection), checked
+    // before each fan-out, every second and when the test clock moves.
+    std::multimap<std::int64_t, std::uint64_t> authExpiries;
+    // Runs the expiry check now (set by CloudServer; the clock endpoint calls it).
+    std::function<void()> expireDueAuth;
 };
 
 // Equal secrets, compared in constant time.
