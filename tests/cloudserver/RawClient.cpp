@@ -8,6 +8,10 @@ namespace beast = boost::beast;
 
 RawClient::RawClient(std::uint16_t port, const std::string& target) : _ws(_io) {
     _ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    // A server that stalls makes the handshake fail instead of hanging the test.
+    timeval tv{5, 0};
+    ::setsockopt(_ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(_ws.next_layer().native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     _ws.read_message_max(256u << 20);
     _ws.handshake("127.0.0.1:" + std::to_string(port), target);
     _ws.text(true);

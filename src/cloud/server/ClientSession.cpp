@@ -398,10 +398,10 @@ void ClientSession::applyRole(Role role) {
 }
 
 void ClientSession::recheckListens() {
-    if (_closed || !rulesApply() || _listens.empty()) return;
+    if (_closed || _listens.empty() || (mayAccessData() && !rulesApply())) return;
     std::vector<std::string> revoked;
     for (const auto& [key, entry] : _listens) {
-        if (!mayRead(entry.path)) revoked.push_back(key);
+        if (!mayAccessData() || !mayRead(entry.path)) revoked.push_back(key);
     }
     for (const auto& key : revoked) {
         const auto it = _listens.find(key);
