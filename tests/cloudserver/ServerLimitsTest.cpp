@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -41,9 +43,8 @@ struct SilentSocket {
         timeval tv{seconds, 0};
         ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         char byte;
-        boost::system::error_code ec;
-        socket.read_some(boost::asio::buffer(&byte, 1), ec);
-        return ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset;
+        const ssize_t n = ::recv(socket.native_handle(), &byte, 1, 0);  // not asio's: it would wait past the timeout
+        return n == 0 || (n < 0 && errno == ECONNRESET);
     }
     tcp::socket socket;
 };
