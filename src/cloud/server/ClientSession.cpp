@@ -123,6 +123,7 @@ void ClientSession::finish() {
     _listens.clear();
     _sendQueue.clear();
     _context.queuedOutputBytes -= _queuedBytes;
+    if (_queuedBytes >= (1u << 20)) _context.trimMemory = true;
     _queuedBytes = 0;
     _requests.clear();
     _context.sessions.erase(_id);
@@ -249,6 +250,7 @@ bool ClientSession::answerLoneSurrogate(const std::string& text) {
 }
 
 void ClientSession::handleMessage(const std::string& text) {
+    if (text.size() >= (1u << 20)) _context.trimMemory = true;
     // Values nested beyond any legal depth are cut off while parsing, so
     // that no later copy or walk of the message recurses that deep.
     bool tooDeep = false;

@@ -1,6 +1,7 @@
 // Start, accept loop and stop of the database service (see CloudServer.h).
 #include "cloud/server/CloudServer.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <boost/asio/post.hpp>
@@ -47,7 +48,7 @@ bool CloudServer::start(std::string& error) {
         return false;
     }
     _listens = std::make_unique<ListenIndex>();
-    _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken, {}, 1, false});
+    _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken});
     _context->signIn = _signIn.get();
     _context->rules = _rules.get();
     _limits = std::make_unique<ConnectionLimits>(_settings);
@@ -181,6 +182,11 @@ void CloudServer::tickExpiries() {
     _expiryTimer.async_wait([this](boost::system::error_code ec) {
         if (ec || !_running || _context->stopping) return;
         ClientSession::expireDue(*_context);
+        if (_context->trimMemory) {
+            // Freed send queues and messages stay with the process otherwise.
+            _context->trimMemory = false;
+            ::malloc_trim(0);
+        }
         tickExpiries();
     });
 }

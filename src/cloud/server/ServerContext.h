@@ -34,7 +34,7 @@ struct ServerContext {
     ListenIndex& listens;
     std::string devToken;
     std::string adminToken;
-    std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions;
+    std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions{};
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
     // Sign-in and access rules; set by CloudServer::start before the first
@@ -47,9 +47,12 @@ struct ServerContext {
     std::size_t queuedOutputBytes = 0;
     // When players' id tokens expire: (expiry ms, connection), checked
     // before each fan-out, every second and when the test clock moves.
-    std::multimap<std::int64_t, std::uint64_t> authExpiries;
+    std::multimap<std::int64_t, std::uint64_t> authExpiries{};
     // Runs the expiry check now (set by CloudServer; the clock endpoint calls it).
-    std::function<void()> expireDueAuth;
+    std::function<void()> expireDueAuth{};
+    // Set when megabytes were freed at once (a large send queue or message):
+    // the server hands free memory back to the system on its next tick.
+    bool trimMemory = false;
 };
 
 // Equal secrets, compared in constant time.
