@@ -27,7 +27,8 @@
 // closed at once when the limits say so), and the open-file limit is raised
 // at start to what max-connections needs, or the start is refused. An
 // accept error (out of descriptors) pauses the accept loop briefly instead
-// of retrying at once.
+// of retrying at once. The log writes on a thread of its own (ServerLog.h),
+// so a stuck standard error never holds up the io thread.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
