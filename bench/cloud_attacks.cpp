@@ -2,11 +2,12 @@
 // client could stall or bloat the service, a canary client's latency while
 // the attack runs and the server's memory before and after it.
 //   BM_Attack/<name>  counters: canary_p99_ms, canary_max_ms, canary_failed,
-//                     rss_idle_mb, rss_end_mb (after the attack's
+//                     rss_idle_mb, rss_end_mb (1.5 s after the attack's
 //                     connections are gone), detail (attack specific)
 // Attacks: stuck_log (standard error never read, 1,000 connections),
 // silent_sockets (1,500 sockets that never upgrade, from 8 addresses),
-// huge_unauth (14 messages of 14 MB before auth), pipelined (put/get
+// huge_unauth (14 messages of 14 MB before auth), huge_writes (12 legal
+// 4 MB writes with the development token from 4 connections), pipelined (put/get
 // pipelined as fast as the socket takes them for 3 s), stalled_readers (30
 // clients asking for 60 MB each, never reading), tagged_listens (5,000 query
 // listens on a 5 KB node, then small writes to it).
@@ -267,6 +268,24 @@ double hugeUnauth(ServerProcess& server) {
     return closed;  // attackers closed by the server
 }
 
+double hugeWrites(ServerProcess& server) {
+    // What the development token may send: large legal writes.
+    const std::string big = std::string(4u << 20, 'w');
+    std::vector<std::thread> threads;
+    std::atomic<int> acked{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            Client c(server.port, server.token, attackAddress(i));
+            for (int k = 0; k < 3; ++k) {
+                c.send(request(10 + k, "p", {{"p", "/w/" + std::to_string(i)}, {"d", big + std::to_string(k)}}));
+                if (!c.await(10 + k).empty()) ++acked;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return acked;  // writes acknowledged
+}
+
 double pipelined(ServerProcess& server) {
     Client c(server.port, server.token, attackAddress(0));
     std::atomic<bool> stop{false};
@@ -351,7 +370,8 @@ void runAttack(benchmark::State& state, Attack attack, bool drainLog) {
         const double detail = attack(server);
         const double p99 = canary.percentile(0.99);
         const double worst = canary.percentile(1.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The server hands freed memory back on its next one-second tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         state.counters["canary_p99_ms"] = p99;
         state.counters["canary_max_ms"] = worst;
         state.counters["canary_failed"] = canary.failed();
@@ -364,12 +384,14 @@ void runAttack(benchmark::State& state, Attack attack, bool drainLog) {
 void BM_Attack_stuck_log(benchmark::State& s) { runAttack(s, stuckLog, false); }
 void BM_Attack_silent_sockets(benchmark::State& s) { runAttack(s, silentSockets, true); }
 void BM_Attack_huge_unauth(benchmark::State& s) { runAttack(s, hugeUnauth, true); }
+void BM_Attack_huge_writes(benchmark::State& s) { runAttack(s, hugeWrites, true); }
 void BM_Attack_pipelined(benchmark::State& s) { runAttack(s, pipelined, true); }
 void BM_Attack_stalled_readers(benchmark::State& s) { runAttack(s, stalledReaders, true); }
 void BM_Attack_tagged_listens(benchmark::State& s) { runAttack(s, taggedListens, true); }
 BENCHMARK(BM_Attack_stuck_log)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Attack_silent_sockets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Attack_huge_unauth)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Attack_huge_writes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Attack_pipelined)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Attack_stalled_readers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Attack_tagged_listens)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

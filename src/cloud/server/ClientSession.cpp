@@ -9,6 +9,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
 #include "cloud/server/auth/SignInService.h"
 #include "cloud/server/rules/RuleSet.h"
 
@@ -160,7 +163,13 @@ void ClientSession::onRead(beast::error_code ec, std::size_t) {
     std::string message;
     std::string error;
     switch (_frames.feed(frame, message, &error)) {
-        case FrameAssembler::Result::Message: handleMessage(message); break;
+        case FrameAssembler::Result::Message:
+            if (message.size() >= kOffThreadParseBytes && _context.parsers) {
+                parseOffThread(std::move(message));
+                return;
+            }
+            handleMessage(message);
+            break;
         case FrameAssembler::Result::Pending:
         case FrameAssembler::Result::Keepalive: break;
         case FrameAssembler::Result::Error: drop("bad frame: " + error); return;
@@ -249,20 +258,47 @@ bool ClientSession::answerLoneSurrogate(const std::string& text) {
     return true;
 }
 
-void ClientSession::handleMessage(const std::string& text) {
-    if (text.size() >= (1u << 20)) _context.trimMemory = true;
+json ClientSession::parseMessage(const std::string& text, int depthLimit, bool& tooDeep) {
     // Values nested beyond any legal depth are cut off while parsing, so
     // that no later copy or walk of the message recurses that deep.
-    bool tooDeep = false;
-    const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
-    json message = json::parse(
+    tooDeep = false;
+    return json::parse(
         text,
-        [&tooDeep, limit](int depth, json::parse_event_t, json&) {
-            if (depth <= limit) return true;
+        [&tooDeep, depthLimit](int depth, json::parse_event_t, json&) {
+            if (depth <= depthLimit) return true;
             tooDeep = true;
             return false;
         },
         false);
+}
+
+void ClientSession::handleMessage(const std::string& text) {
+    bool tooDeep = false;
+    json message = parseMessage(text, static_cast<int>(_context.settings.tree.maxDepth) + 8, tooDeep);
+    handleParsed(text, std::move(message), tooDeep);
+}
+
+void ClientSession::parseOffThread(std::string text) {
+    // Reading stays stopped (_reading) until the message is handled, so
+    // requests keep their order; the io thread serves everyone else.
+    _reading = true;
+    const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
+    boost::asio::post(*_context.parsers, [self = shared_from_this(), executor = _ws.get_executor(),
+                                          text = std::move(text), limit]() mutable {
+        bool tooDeep = false;
+        json message = parseMessage(text, limit, tooDeep);
+        boost::asio::post(executor, [self = std::move(self), text = std::move(text), message = std::move(message),
+                                     tooDeep]() mutable {
+            self->_reading = false;
+            if (self->_closed) return;
+            self->handleParsed(text, std::move(message), tooDeep);
+            self->maybeRead();
+        });
+    });
+}
+
+void ClientSession::handleParsed(const std::string& text, json message, bool tooDeep) {
+    if (text.size() >= (1u << 20)) _context.trimMemory = true;
     if (message.is_discarded() && !tooDeep && answerLoneSurrogate(text)) return;
     if (message.is_discarded() || !message.is_object() || !message.contains("t") || !message.contains("d") ||
         !message["d"].is_object()) {

@@ -45,6 +45,11 @@
 // all connections pass max-total-send-queue-bytes, the connection holding
 // the most is dropped.
 //
+// Large messages (64 KiB and more) are parsed on the parser threads
+// (ServerContext::parsers) while this connection's reading waits, so a big
+// write does not hold up every other connection's requests; applying it
+// stays on the io thread.
+//
 // Bad input: unparsable JSON, a wrong envelope or a broken frame sequence
 // closes the connection with a log line; a well-formed request with a bad
 // body gets an error status. A request whose strings hold a lone UTF-16
@@ -109,7 +114,12 @@ private:
     void sendHandshake();
     void readNext();
     void onRead(boost::beast::error_code ec, std::size_t bytes);
+    // Messages from this size on are parsed on ServerContext::parsers.
+    static constexpr std::size_t kOffThreadParseBytes = 64u << 10;
+    static nlohmann::json parseMessage(const std::string& text, int depthLimit, bool& tooDeep);
     void handleMessage(const std::string& text);
+    void parseOffThread(std::string text);
+    void handleParsed(const std::string& text, nlohmann::json message, bool tooDeep);
     void handleControl(const nlohmann::json& body);
     void pump();
     bool isWrite(const nlohmann::json& request) const;

@@ -53,6 +53,8 @@ bool CloudServer::start(std::string& error) {
     _context->rules = _rules.get();
     _limits = std::make_unique<ConnectionLimits>(_settings);
     _context->limits = _limits.get();
+    _parsers = std::make_unique<boost::asio::thread_pool>(2);
+    _context->parsers = _parsers.get();
     _context->expireDueAuth = [ctx = _context.get()] { ClientSession::expireDue(*ctx); };
     _store->subscribe([this, ctx = _context.get()](const Change& change) {
         ClientSession::expireDue(*ctx);
@@ -224,6 +226,10 @@ void CloudServer::stop() {
     done.get_future().wait();
     _io.stop();
     if (_thread.joinable()) _thread.join();
+    if (_parsers) {
+        _parsers->stop();
+        _parsers->join();
+    }
     _log->info("stopped", {{"port", std::to_string(_port)}});
 }
 

@@ -27,13 +27,15 @@
 // closed at once when the limits say so), and the open-file limit is raised
 // at start to what max-connections needs, or the start is refused. An
 // accept error (out of descriptors) pauses the accept loop briefly instead
-// of retrying at once. The log writes on a thread of its own (ServerLog.h),
-// so a stuck standard error never holds up the io thread.
+// of retrying at once. Large incoming messages are parsed on two threads of
+// a pool and handed back to the io thread. The log writes on a thread of its
+// own (ServerLog.h), so a stuck standard error never holds up the io thread.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,6 +91,7 @@ private:
     // Before _io: sessions still queued in _io at destruction release their slots.
     std::unique_ptr<ConnectionLimits> _limits;
     boost::asio::io_context _io;
+    std::unique_ptr<boost::asio::thread_pool> _parsers;  // large incoming messages
     std::unique_ptr<EmbeddedStore> _store;
     std::unique_ptr<ListenIndex> _listens;
     std::unique_ptr<ServerContext> _context;

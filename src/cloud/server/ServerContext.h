@@ -14,6 +14,8 @@
 #include <string>
 
 #include "cloud/server/ConnectionLimits.h"
+
+namespace boost::asio { class thread_pool; }
 #include "cloud/server/ListenIndex.h"
 #include "cloud/server/ServerClock.h"
 #include "cloud/server/ServerLog.h"
@@ -53,6 +55,8 @@ struct ServerContext {
     // Set when megabytes were freed at once (a large send queue or message):
     // the server hands free memory back to the system on its next tick.
     bool trimMemory = false;
+    // Threads that parse large incoming messages off the io thread (may be null).
+    boost::asio::thread_pool* parsers = nullptr;
 };
 
 // Equal secrets, compared in constant time.
