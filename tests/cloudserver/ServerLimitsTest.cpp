@@ -157,12 +157,13 @@ TEST(ServerLimits, MessageSizeDependsOnTheRole) {
 
 TEST(ServerLimits, PipelinedRequestsPauseReadingAndAreAllAnswered) {
     cloud::ServerSettings settings;
-    settings.maxPendingRequests = 20;
+    settings.maxPendingRequests = 2;
     ServerFixture f(settings);
     RawClient client(f.port());
     ASSERT_TRUE(client.authenticate(f.server->devToken()));
-    // Every get waits for the fsync of the put before it: the backlog grows
-    // faster than it drains, until reading pauses.
+    // Every get waits for the journal to take the put before it (the put's
+    // completion comes back from the journal thread): a put in the store and
+    // a get behind it already reach the bound, so reading pauses.
     const int pairs = 400;
     for (int i = 0; i < pairs; ++i) {
         client.request(2 * i + 1, "p", {{"p", "/pipe/" + std::to_string(i % 10)}, {"d", i}});
@@ -347,6 +348,31 @@ TEST_F(AuthRecheck, UnauthRevokesTheListensTheRulesNowRefuse) {
     EXPECT_TRUE(has(pushes, "c"));
     serviceWrite("/Users/" + uid + "/coins", 5);
     EXPECT_TRUE(playerPushes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Large messages are parsed off the io thread; the requests around them keep
+// their order.
+TEST(ServerLimits, LargeMessagesParsedOffTheIoThreadKeepTheirOrder) {
+    ServerFixture f;
+    RawClient client(f.port());
+    ASSERT_TRUE(client.authenticate(f.server->devToken()));
+    const std::string big(300 * 1024, 'q');
+    client.request(1, "p", {{"p", "/o"}, {"d", "small"}});
+    client.request(2, "p", {{"p", "/o"}, {"d", big}});
+    client.request(3, "g", {{"p", "/o"}, {"q", json::object()}});
+    client.request(4, "p", {{"p", "/o"}, {"d", "after"}});
+    client.request(5, "g", {{"p", "/o"}, {"q", json::object()}});
+    for (int r = 1; r <= 5; ++r) {
+        const auto reply = client.awaitReply(r);
+        ASSERT_TRUE(reply) << r;
+        EXPECT_EQ((*reply)["s"], "ok") << r;
+        if (r == 3) EXPECT_EQ((*reply)["d"], big);
+        if (r == 5) EXPECT_EQ((*reply)["d"], "after");
+    }
 }
 
 }  // namespace
