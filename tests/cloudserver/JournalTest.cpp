@@ -69,7 +69,8 @@ protected:
         return tree;
     }
 
-    bool logged(std::string_view event) const {
+    bool logged(std::string_view event) {
+        log.flush();
         for (const auto& line : lines) {
             if (line.find(std::string("event=") + std::string(event)) != std::string::npos) return true;
         }
@@ -105,6 +106,7 @@ TEST_F(JournalTest, TornOrCorruptTailKeepsEveryEarlierRecord) {
     };
     for (const auto& damage : damages) {
         damage.apply();
+        log.flush();
         lines.clear();
         const Node restored = recover();
         const bool garbageOnly = std::string(damage.what).find("garbage") != std::string::npos;

@@ -25,10 +25,20 @@
 // than serving an incomplete tree), then the port is bound.
 // stop(): connections are closed, the journal is drained and fsync'd, the
 // thread joins. Also done by the destructor.
+//
+// Sockets: every accepted socket takes a ConnectionSlot first (refused and
+// closed at once when the limits say so), and the open-file limit is raised
+// at start to what max-connections needs, or the start is refused. An
+// accept error (out of descriptors) pauses the accept loop briefly instead
+// of retrying at once. Large incoming messages are parsed on two threads of
+// a pool and handed back to the io thread. The log writes on a thread of its
+// own (ServerLog.h), so a stuck standard error never holds up the io thread.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +51,7 @@ class ServerLog;
 class ServerClock;
 class EmbeddedStore;
 class ListenIndex;
+class ConnectionLimits;
 struct ServerContext;
 namespace auth {
 class SigningKey;
@@ -71,15 +82,22 @@ public:
 
 private:
     void accept();
+    void onAccepted(boost::asio::ip::tcp::socket socket);
     bool startSignIn(std::string& error);
     // Takes the data folder's lock (creating the folder); false with `error`
     // naming the folder when another process holds it.
     bool lockDataDir(std::string& error);
+    bool raiseFileLimit(std::string& error);
+    void tickExpiries();
+    void recheckListensSoon();
 
     ServerSettings _settings;
     std::shared_ptr<ServerLog> _log;
     std::unique_ptr<ServerClock> _clock;
+    // Before _io: sessions still queued in _io at destruction release their slots.
+    std::unique_ptr<ConnectionLimits> _limits;
     boost::asio::io_context _io;
+    std::unique_ptr<boost::asio::thread_pool> _parsers;  // large incoming messages
     std::unique_ptr<EmbeddedStore> _store;
     std::unique_ptr<ListenIndex> _listens;
     std::unique_ptr<ServerContext> _context;
@@ -89,6 +107,11 @@ private:
     std::unique_ptr<auth::SignInService> _signIn;
     std::shared_ptr<const rules::RuleSet> _rules;
     boost::asio::ip::tcp::acceptor _acceptor;
+    boost::asio::steady_timer _acceptPause;
+    boost::asio::steady_timer _expiryTimer;
+    std::uint64_t _acceptFailures = 0;
+    std::uint64_t _refused = 0;
+    bool _recheckPosted = false;
     std::thread _thread;
     std::uint16_t _port = 0;
     bool _running = false;
