@@ -14,6 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,6 +268,8 @@ bool Journal::recover(Node& tree, std::string& error) {
         error = "cannot create data folder " + _dir + ": " + ec.message();
         return false;
     }
+    _lockFd = lockFolder(_dir, error);
+    if (_lockFd == -2) return false;
     std::filesystem::remove(snapshotPath(_dir) + ".tmp", ec);
     std::filesystem::remove(journalPath(_dir) + ".tmp", ec);
     if (!loadSnapshot(tree, error)) return false;
@@ -281,6 +284,18 @@ bool Journal::recover(Node& tree, std::string& error) {
         _log.warning("journal_repair_deferred", {{"file", journalPath(_dir)}, {"step", failed->step}});
     }
     return true;
+}
+
+int Journal::lockFolder(const std::string& dir, std::string& error) {
+    const std::string path = dir + "/lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        error = "data folder " + dir + " is in use by another quizmap-cloud process (" + path + " is locked)";
+        return -2;
+    }
+    return fd;
 }
 
 bool Journal::readSnapshot(const std::string& dir, Node& tree, std::uint64_t& sequence, std::string& error) {
@@ -423,6 +438,14 @@ bool Journal::openForAppend(std::string& error) {
 }
 
 bool Journal::salvage(const std::string& dir, std::string& keptAs, std::string& error) {
+    const int lock = lockFolder(dir, error);
+    if (lock == -2) return false;
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
     Node tree;
     std::uint64_t snapshotSequence = 0;
     if (!readSnapshot(dir, tree, snapshotSequence, error)) return false;
@@ -510,6 +533,10 @@ void Journal::stop() {
     if (_fd >= 0) {
         ::close(_fd);
         _fd = -1;
+    }
+    if (_lockFd >= 0) {
+        ::close(_lockFd);
+        _lockFd = -1;
     }
 }
 

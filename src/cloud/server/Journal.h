@@ -118,6 +118,11 @@ public:
     // renumbered without gaps, and keeps the old file as `keptAs`. For a
     // stopped service only. Returns false with `error` set.
     static bool salvage(const std::string& dir, std::string& keptAs, std::string& error);
+    // Takes the data folder's lock file (<dir>/lock, flock): one process at
+    // a time may change a data folder. Returns the descriptor to close, -1
+    // when there is no lock file (it cannot be created on a full disk), or
+    // -2 with `error` set when another process holds it.
+    static int lockFolder(const std::string& dir, std::string& error);
     static bool isOutOfSpace(int error);
 
     Journal(std::string dir, bool fsync, ServerLog& log);
@@ -179,6 +184,7 @@ private:
     bool _fsync;
     ServerLog& _log;
     int _fd = -1;
+    int _lockFd = -1;
     std::uint64_t _snapshotSequence = 0;
     std::uint64_t _lastSequence = 0;
     std::uint64_t _epoch = 0;            // owner's thread
