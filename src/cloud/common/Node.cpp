@@ -2,7 +2,9 @@
 #include "cloud/common/Node.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace cloud {
@@ -136,6 +138,75 @@ nlohmann::json Node::toJson() const {
 }
 
 std::string Node::dump() const { return toJson().dump(); }
+
+namespace {
+
+void appendString(std::string& out, const std::string& text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += hex[u >> 4];
+                    out += hex[u & 15];
+                } else {
+                    out += c;  // UTF-8 as stored
+                }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double v) {
+    char buffer[32];
+    std::to_chars_result result{};
+    if (std::trunc(v) == v && std::fabs(v) < 9.2e18) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(v));
+    } else {
+        result = std::to_chars(buffer, buffer + sizeof buffer, v);  // shortest text that reads back exactly
+    }
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void Node::appendJson(std::string& out) const {
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, double>) {
+                appendNumber(out, v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                appendString(out, v);
+            } else {
+                out += '{';
+                bool first = true;
+                for (const auto& [key, child] : *v) {
+                    if (!first) out += ',';
+                    first = false;
+                    appendString(out, key);
+                    out += ':';
+                    child.appendJson(out);
+                }
+                out += '}';
+            }
+        },
+        _value);
+}
 
 const Node::Children& Node::children() const {
     if (const auto* c = std::get_if<SharedChildren>(&_value)) return **c;

@@ -55,6 +55,10 @@ public:
                                         std::string* error);
     nlohmann::json toJson() const;
     std::string dump() const;  // compact JSON text
+    // Appends compact JSON text of this node to `out` without building a
+    // JSON value first (large trees: the snapshot). Parses back to an equal
+    // node; numbers may be spelt differently from dump().
+    void appendJson(std::string& out) const;
 
     bool isNull() const { return std::holds_alternative<std::monostate>(_value); }
     bool isObject() const { return std::holds_alternative<SharedChildren>(_value); }

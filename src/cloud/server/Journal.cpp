@@ -549,10 +549,11 @@ void Journal::run() {
         bool stopping = false;
         {
             std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+            _wake.wait(lock, [this] { return _stopping || !_queue.empty() || _snapshotResult.has_value(); });
             batch.swap(_queue);
             stopping = _stopping;
         }
+        finishSnapshot(false);
         Report report;
         std::string buffer;
         std::uint64_t first = 0;
@@ -590,11 +591,8 @@ void Journal::run() {
             }
             if (item.snapshot) {
                 flushBuffer();
-                if (!refusing && writeSnapshot(item.sequence, *item.snapshot)) {
-                    std::string error;
-                    if (!restartJournal(item.sequence, error)) _log.error("journal_restart_failed", {{"step", error}});
-                }
-                item.snapshot.reset();  // the old tree is freed here, not on the owner's thread
+                if (!refusing) startSnapshot(item.sequence, std::move(*item.snapshot));
+                item.snapshot.reset();
                 continue;
             }
             if (buffer.empty()) first = item.sequence;
@@ -605,10 +603,72 @@ void Journal::run() {
         report.durable = _stored;
         if (_onDurable) _onDurable(report);
         if (stopping) {
-            std::lock_guard lock(_mutex);
-            if (_queue.empty()) return;
+            {
+                std::lock_guard lock(_mutex);
+                if (!_queue.empty()) continue;
+            }
+            finishSnapshot(true);
+            return;
         }
     }
+}
+
+// A snapshot is written by a thread of its own, so that records go on being
+// stored meanwhile; they go to the current journal, after the snapshot's
+// offset. One snapshot at a time: a later one is skipped while one is written.
+void Journal::startSnapshot(std::uint64_t sequence, Node tree) {
+    if (_needsHeader) return;  // no journal file yet (a full disk at start): nothing to compact
+    if (_snapshotThread.joinable()) {
+        _log.info("snapshot_skipped", {{"sequence", std::to_string(sequence)}, {"cause", "a snapshot is being written"}});
+        return;
+    }
+    _snapshotBase = sequence;
+    _snapshotOffset = _goodSize;
+    _snapshotThread = std::thread([this, sequence, tree = std::move(tree)]() mutable {
+        const bool ok = writeSnapshot(sequence, tree);
+        tree = Node();  // the old tree is freed here, not on the owner's thread
+        {
+            std::lock_guard lock(_mutex);
+            _snapshotResult = ok;
+        }
+        _wake.notify_one();
+    });
+}
+
+// Once the snapshot is stored, the journal restarts from it: a new file of
+// the records stored after the snapshot's offset replaces the old one.
+void Journal::finishSnapshot(bool wait) {
+    if (!_snapshotThread.joinable()) return;
+    std::optional<bool> result;
+    {
+        std::unique_lock lock(_mutex);
+        if (wait) _wake.wait(lock, [this] { return _snapshotResult.has_value(); });
+        result = std::exchange(_snapshotResult, std::nullopt);
+    }
+    if (!result) return;
+    _snapshotThread.join();
+    if (!*result) return;
+    _snapshotSequence = _snapshotBase;
+    std::string bytes = encodeHeader(_snapshotBase);
+    const std::size_t tail = _goodSize - _snapshotOffset;
+    bytes.resize(kHeaderBytes + tail);
+    std::string error;
+    const int fd = ::open(journalPath(_dir).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool read = fd >= 0 && ::pread(fd, bytes.data() + kHeaderBytes, tail, static_cast<off_t>(_snapshotOffset)) ==
+                                     static_cast<ssize_t>(tail);
+    if (fd >= 0) ::close(fd);
+    if (!read) {
+        _log.error("journal_restart_failed", {{"step", "read " + journalPath(_dir) + ": " + errnoText()}});
+        return;
+    }
+    const std::string failed = writeFileAtomically(_dir, journalPath(_dir), bytes);
+    if (!failed.empty() || !openForAppend(error)) {
+        // The old journal is still whole: records go on there.
+        _log.error("journal_restart_failed", {{"step", failed.empty() ? error : failed}});
+        return;
+    }
+    _goodSize = bytes.size();
+    _needsTruncate = false;
 }
 
 std::optional<Journal::IoError> Journal::flush(const std::string& bytes) {
@@ -639,19 +699,20 @@ std::optional<Journal::IoError> Journal::flush(const std::string& bytes) {
 // [SECTION] snapshots
 
 bool Journal::writeSnapshot(std::uint64_t sequence, const Node& tree) {
-    const std::string payload = tree.dump();
-    std::string bytes = "QMS1";
-    putU32(bytes, kVersion);
-    putU64(bytes, sequence);
-    putU64(bytes, payload.size());
-    putU32(bytes, crc32(payload));
-    bytes += payload;
+    std::string bytes(kSnapshotHeaderBytes, '\0');
+    tree.appendJson(bytes);
+    const std::string_view payload = std::string_view(bytes).substr(kSnapshotHeaderBytes);
+    std::string header = "QMS1";
+    putU32(header, kVersion);
+    putU64(header, sequence);
+    putU64(header, payload.size());
+    putU32(header, crc32(payload));
+    bytes.replace(0, kSnapshotHeaderBytes, header);
     const std::string failed = writeFileAtomically(_dir, snapshotPath(_dir), bytes);
     if (!failed.empty()) {
         _log.error("snapshot_failed", {{"step", failed}});
         return false;
     }
-    _snapshotSequence = sequence;
     _log.info("snapshot_written", {{"file", snapshotPath(_dir)}, {"sequence", std::to_string(sequence)},
                                    {"bytes", std::to_string(bytes.size())}});
     return true;

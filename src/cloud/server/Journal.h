@@ -42,9 +42,11 @@
 // not make on a full disk (creating the file, cutting a torn tail) are made
 // before the first batch. A snapshot is written to snapshot.qms.tmp,
 // fsync'd, renamed over snapshot.qms and the folder fsync'd; then the
-// journal is restarted the same way from the snapshot's sequence. A snapshot
-// that cannot be written is dropped (its temporary file removed) and the
-// journal goes on. The snapshot can always be rebuilt from an older snapshot
+// journal is restarted from the snapshot's sequence: a new file holding the
+// records stored since replaces it the same way. The snapshot is written by a
+// thread of its own while records go on being stored (one at a time; one
+// due meanwhile is skipped). A snapshot that cannot be written is dropped (its
+// temporary file removed) and the journal goes on. The snapshot can always be rebuilt from an older snapshot
 // and the journal; the journal of acknowledged writes never can.
 //
 // Threads: recover(), append(), snapshot() and rewind() on the owner's
@@ -177,6 +179,9 @@ private:
     bool openForAppend(std::string& error);
     void run();
     std::optional<IoError> flush(const std::string& bytes);
+    void startSnapshot(std::uint64_t sequence, Node tree);
+    void finishSnapshot(bool wait);
+    // Snapshot thread: writes snapshot.qms; touches no member but the log.
     bool writeSnapshot(std::uint64_t sequence, const Node& tree);
     bool restartJournal(std::uint64_t baseSequence, std::string& error);
 
@@ -197,6 +202,10 @@ private:
     std::string _tornTail;               // bytes of a torn tail still to keep
     std::size_t _tornTailOffset = 0;
     std::uint64_t _stored = 0;           // highest stored sequence
+    std::thread _snapshotThread;         // writing a snapshot of record _snapshotBase
+    std::uint64_t _snapshotBase = 0;
+    std::size_t _snapshotOffset = 0;     // journal bytes up to record _snapshotBase
+    std::optional<bool> _snapshotResult; // under _mutex: the snapshot thread's outcome
 
     Durable _onDurable;
     std::mutex _mutex;
