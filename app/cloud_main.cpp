@@ -251,6 +251,9 @@ int runServer(const std::vector<std::string>& argv) {
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file size limit (RLIMIT_FSIZE) a write fails with EFBIG, which
+    // the journal treats as a full disk, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     cloud::CloudServer server(settings);
     std::string error;

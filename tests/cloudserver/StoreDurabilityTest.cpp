@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -197,6 +198,40 @@ TEST(StoreDurability, NoClientSeesAWriteBeforeItsRecordIsStored) {
     frames.clear();
     EXPECT_EQ(get(reader, 3, "/a", &frames)["d"], "pending");
     EXPECT_TRUE(pushedAt(frames, "a"));
+}
+
+TEST(StoreDurability, AFileSizeLimitCountsAsOutOfSpace) {
+    // No mount needed: the service inherits a file size limit (RLIMIT_FSIZE),
+    // past which its journal writes fail with EFBIG (SIGXFSZ is ignored).
+    const fs::path base = fs::temp_directory_path() / ("quizmap-fsize-" + std::to_string(std::random_device{}()));
+    fs::create_directories(base);
+    CloudProcess server((base / "data").string(), (base / "server.log").string());
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 200 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::string error;
+    const bool started = server.start(&error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(started) << error;
+    RawClient client(server.port());
+    ASSERT_TRUE(client.authenticate(server.devToken()));
+    const std::string big(64 * 1024, 'x');
+    std::vector<std::string> statuses;
+    for (int i = 1; i <= 4; ++i) {
+        client.request(i, "p", {{"p", "/v" + std::to_string(i)}, {"d", big}});
+        statuses.push_back(status(client, i));
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"ok", "ok", "ok", "write_failed"}));
+    const json stored = get(client, 5, "/")["d"];
+    EXPECT_TRUE(stored.is_object() && stored.size() == 3 && !stored.contains("v4")) << "the refused write is visible";
+    client.request(6, "p", {{"p", "/small"}, {"d", 1}});
+    EXPECT_EQ(status(client, 6), "ok") << "a write that fits is still stored";
+    server.stop();
+    EXPECT_NE(server.log().find("event=store_out_of_space"), std::string::npos);
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
 }
 
 }  // namespace
