@@ -4,7 +4,8 @@
 //       connection (64 pipelined, random leaves) into a tree of 2 million
 //       leaves (20,000 objects of 100), with a snapshot every E journal
 //       records (0: never), journal fsync on (F=1) or off. Counters: snapshots written and skipped during
-//       the run, p99 of the time a window of 64 writes waited for its acks.
+//       the run, p99 of the time a window of 64 writes waited for its acks,
+//       the server's resident memory at the end.
 // The data folder starts from a snapshot file made with the store's own
 // journal code, so loading the tree costs no network writes.
 #include <benchmark/benchmark.h>
@@ -123,6 +124,18 @@ public:
     int logFd = -1;
     std::uint16_t port = 0;
     std::string token;
+    long rssMb() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        long value = 0;
+        while (status >> key) {
+            if (key == "VmRSS:") {
+                status >> value;
+                return value / 1024;
+            }
+        }
+        return 0;
+    }
     std::atomic<int> snapshots{0};
     std::atomic<int> skipped{0};
 
@@ -181,6 +194,7 @@ void BM_WritesDuringSnapshots(benchmark::State& state) {
         state.counters["window_p99_ms"] = windowsMs.empty() ? 0 : windowsMs[windowsMs.size() * 99 / 100];
         state.counters["snapshots"] = server.snapshots - snapshotsBefore;
         state.counters["skipped"] = static_cast<double>(server.skipped);
+        state.counters["server_rss_mb"] = static_cast<double>(server.rssMb());
         state.SetLabel(std::string(state.range(1) ? "fsync, " : "no fsync, ") +
                        (state.range(0) > 0 ? "snapshot every " + std::to_string(state.range(0)) + " records"
                                            : "no snapshots"));
