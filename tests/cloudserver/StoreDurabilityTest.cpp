@@ -178,7 +178,7 @@ TEST(StoreDurability, NoClientSeesAWriteBeforeItsRecordIsStored) {
     ASSERT_EQ(status(reader, 1), "ok");
 
     Frozen frozen(disk.mnt.string());
-    ASSERT_TRUE(frozen.ok) << "fsfreeze failed";
+    if (!frozen.ok) GTEST_SKIP() << "cannot freeze the file system (fsfreeze from util-linux, needs root)";
     writer.request(2, "p", {{"p", "/a"}, {"d", "pending"}});
     // The write is queued to the stalled journal; a crash now would lose it,
     // so neither a read, a new listen nor a push may show it.
