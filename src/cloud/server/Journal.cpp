@@ -496,11 +496,16 @@ void Journal::start(Durable onDurable) {
 std::uint64_t Journal::append(const Change& change) {
     const std::uint64_t sequence = ++_lastSequence;
     std::string record = encodeRecord(sequence, encodeChange(change));
+    bool wasEmpty = false;
     {
         std::lock_guard lock(_mutex);
+        wasEmpty = _queue.empty();
         _queue.push_back(Item{sequence, _epoch, std::move(record), std::nullopt, false});
     }
-    _wake.notify_one();
+    // A queue that was not empty has had its wake-up already: the writer
+    // takes the whole queue once it runs, so a second signal (a system call
+    // per write under load) would change nothing.
+    if (wasEmpty) _wake.notify_one();
     return sequence;
 }
 
