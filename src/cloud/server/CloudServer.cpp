@@ -1,8 +1,6 @@
 // Start, accept loop and stop of the database service (see CloudServer.h).
 #include "cloud/server/CloudServer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -40,24 +38,12 @@ bool CloudServer::lockDataDir(std::string& error) {
     if (_lockFd >= 0) return true;
     std::error_code ec;
     std::filesystem::create_directories(_settings.dataDir, ec);
-    const std::string lockFile = (std::filesystem::path(_settings.dataDir) / "lock").string();
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot open the lock file " + lockFile + ": " + std::strerror(errno);
-        return false;
-    }
-    // flock: held by this open file, so it ends with the process however
-    // the process ends.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int cause = errno;
-        ::close(fd);
-        error = cause == EWOULDBLOCK
-                    ? "the data folder " + _settings.dataDir +
-                          " is in use by another running service (its lock file " + lockFile +
-                          " is held); stop that one or choose another folder"
-                    : "cannot lock " + lockFile + ": " + std::strerror(cause);
-        return false;
-    }
+    // Taken before any file of the folder is read or made, and held until
+    // stop; the store's journal then works under this lock. A lock file that
+    // cannot be made (a full disk) leaves the folder unlocked: the service
+    // still starts and serves reads.
+    const int fd = Journal::lockFolder(_settings.dataDir, error);
+    if (fd == -2) return false;
     _lockFd = fd;
     return true;
 }
@@ -77,7 +63,8 @@ bool CloudServer::start(std::string& error) {
         return false;
     }
     if (!startSignIn(error)) return false;
-    EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree};
+    EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree,
+                                   /*folderLocked=*/true};
     _store = std::make_unique<EmbeddedStore>(_io, options, *_log);
     if (!_store->open(error)) {
         _store.reset();
@@ -267,7 +254,7 @@ void CloudServer::stop() {
         _parsers->join();
     }
     _log->info("stopped", {{"port", std::to_string(_port)}});
-    ::close(_lockFd);
+    if (_lockFd >= 0) ::close(_lockFd);
     _lockFd = -1;
 }
 

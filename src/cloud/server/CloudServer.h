@@ -10,9 +10,10 @@
 // thread is the journal's writer: the io thread queues records to it (under
 // a mutex held for a push), and it writes and fsyncs them in batches (group
 // commit: every write that arrived while the previous fsync ran shares the
-// next one), then posts "durable up to N" back to the io thread. Nothing else
-// blocks the io thread; a snapshot is serialised on the journal thread from a
-// copy of the tree. start() and stop() may be called from any one thread;
+// next one), then posts "durable up to N" back to the io thread; a snapshot
+// thread writes snapshots from a structurally shared copy of the tree (an
+// O(1) copy for the io thread) while records go on being stored. Nothing
+// else blocks the io thread. Clients see only stored writes (EmbeddedStore.h). start() and stop() may be called from any one thread;
 // clock() and the log are thread-safe.
 //
 // Start-up: the data folder is locked for this process first (an advisory
@@ -21,8 +22,9 @@
 // secrets and the id-token signing key are loaded or created, the
 // access rules and the sign-in accounts are read (a broken rules file
 // refuses the start with its file:line:column), the tree is recovered from the
-// data folder (an unreadable snapshot or journal refuses the start rather
-// than serving an incomplete tree), then the port is bound.
+// data folder (an unreadable snapshot, or a journal damaged before its
+// end, refuses the start rather than serving an incomplete tree; a data
+// folder another process uses is refused too), then the port is bound.
 // stop(): connections are closed, the journal is drained and fsync'd, the
 // thread joins. Also done by the destructor.
 //

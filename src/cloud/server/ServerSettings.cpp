@@ -230,7 +230,8 @@ std::string ServerSettings::helpText() {
     std::ostringstream out;
     out << "usage: quizmap-cloud [SETTINGS]\n"
            "       quizmap-cloud admin [--server HOST:PORT] [--data-dir DIR | --admin-token-file FILE]\n"
-           "                           get|set|update|remove PATH [JSON]\n\n"
+           "                           get|set|update|remove PATH [JSON]\n"
+           "       quizmap-cloud admin journal check|salvage [--data-dir DIR]   (service stopped)\n\n"
            "The realtime database service. Settings (also keys of the --config file):\n";
     for (const auto& option : kOptions) {
         std::string left = std::string("  --") + option.name + (option.arg ? std::string(" ") + option.arg : "");
