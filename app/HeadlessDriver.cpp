@@ -19,6 +19,8 @@
 #include "engine/ManualWallClock.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/TextLabel.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
@@ -156,6 +158,7 @@ json HeadlessDriver::Dispatch(const json& command) {
     if (cmd == "windows") return Windows();
     if (cmd == "save") return Save();
     if (cmd == "analytics") return Analytics();
+    if (cmd == "missions") return Missions(command);
     if (cmd == "log") return Log();
     if (cmd == "quit") {
         _quit = true;
@@ -298,6 +301,53 @@ json HeadlessDriver::Save() {
                   {"fiftyFifty", SaveController::GetFiftyFifty()},
                   {"immunity", SaveController::GetImunity()}}}};
 }
+
+// ---- Missions -----------------------------------------------------------------------
+json HeadlessDriver::Missions(const json& command) {
+    missions::MissionsController* controller = missions::MissionsController::Instance();
+    if (controller == nullptr) return Fail("the missions controller is gone");
+    // Stands in for the match's finish dialog: one finished match as it
+    // reports to the missions.
+    if (command.contains("matchEnd")) {
+        const json& m = command["matchEnd"];
+        if (!m.is_object()) return Fail("matchEnd must be an object");
+        persistence::QuizCompleteData data;
+        data.isWin = m.value("isWin", false);
+        data.currentPlace = data.isWin ? 1 : 2;
+        data.WrongAnswer = m.value("wrong", 0);
+        data.correctAnswer = m.value("correct", 0);
+        data.currentQuestion = m.value("question", 0);
+        data.isHasEnergyBonus = m.value("energyTicket", false);
+        missions::MatchReports::MatchEnd(data, m.value("stars", 0), m.value("coins", 0));
+    }
+    json list = json::array();
+    for (const missions::IMission* mission : controller->GetCurrentMission()) {
+        const auto& targets = mission->GetTaskCount();
+        json rewards = json::array();
+        for (const auto& r : mission->GetReward())
+            rewards.push_back({{"bonus", static_cast<int>(r.bonus)}, {"amount", static_cast<int>(r.quantity)}});
+        const char* state = mission->isGive() ? "wait" : mission->IsComplete() ? "complete" : "progress";
+        list.push_back({{"kind", static_cast<int>(mission->GetMissionType())},
+                        {"id", mission->GetLocalizeID()},
+                        {"index", mission->GetIndex()},
+                        {"target", targets.empty() ? 0 : targets[0]},
+                        {"second", targets.size() < 2 ? 0 : targets[1]},
+                        {"progress", mission->GetCurrent()},
+                        {"state", state},
+                        {"rewards", rewards},
+                        {"trophies", static_cast<int>(mission->GetTroffey().quantity)}});
+    }
+    using persistence::SaveController;
+    return json{{"ok", true},
+                {"loaded", controller->CanView()},
+                {"missions", list},
+                {"trophies", SaveController::GetTrophies()},
+                {"collected", SaveController::GetCompleteMissions()},
+                {"multiplierEnd", SaveController::GetTimerMultiplierStarsTimer()},
+                {"starMultiplier", missions::MissionsController::StarMultiplier()},
+                {"trophyMultiplier", missions::MissionsController::HasTrophyMultiplier()}};
+}
+// -------------------------------------------------------------------------------------------
 
 json HeadlessDriver::Analytics() {
     json events = json::array();

@@ -70,6 +70,7 @@ private:
     nlohmann::json Windows();
     nlohmann::json Save();
     nlohmann::json Analytics();
+    nlohmann::json Missions(const nlohmann::json& command);
     nlohmann::json Log();
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);

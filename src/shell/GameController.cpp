@@ -385,6 +385,8 @@ void GameController::WireHud() {
     services.loadExtraTry = [] {
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
     };
+    if (_services.isCompleteMissions) services.isCompleteMissions = _services.isCompleteMissions;
+    if (_services.missionsAddNew) services.missionsAddNew = _services.missionsAddNew;
     WireSettings(services);
     Hud->SetServices(std::move(services));
 }
@@ -461,6 +463,7 @@ void GameController::ToMap() {
     _isloadingGame = true;
     if (_systemMessage.Get() != nullptr) _systemMessage->Init();
     if (_services.loadEnergyData) _services.loadEnergyData();
+    if (_services.initMissions) _services.initMissions();
     UpdateHud();
 }
 

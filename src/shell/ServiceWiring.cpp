@@ -15,6 +15,9 @@
 #include "online/UiRefresh.h"
 #include "core/TaskController.h"
 #include "shell/GameController.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
+#include "quiz/QuizController.h"
 
 namespace shell {
 namespace {
@@ -35,6 +38,35 @@ auto AskCloud(F f, decltype(f(std::declval<FireBaseController&>())) fallback) {
         return cloud != nullptr ? f(*cloud) : fallback;
     };
 }
+
+// ---- Missions, star catcher and dueling club ---------------------------------------
+void ConnectMissions(StartupServices& s) {
+    using missions::MissionsController;
+    s.initMissions = [] {
+        if (MissionsController* missions = MissionsController::Instance()) missions->Init();
+    };
+    s.isCompleteMissions = [] {
+        const MissionsController* missions = MissionsController::Instance();
+        return missions != nullptr && missions->IsCompleteMissions();
+    };
+    s.missionsAddNew = [] {
+        const MissionsController* missions = MissionsController::Instance();
+        return missions != nullptr && missions->isAddNew();
+    };
+}
+
+void ConnectMissionHooks(GameController& controller) {
+    if (missions::MissionsController* missions = missions::MissionsController::Instance())
+        missions->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+    if (quiz::QuizController* match = quiz::QuizController::Instance()) {
+        quiz::QuizHooks hooks = match->Hooks();
+        hooks.winningStreak = [](const persistence::QuizCompleteData& data, int value) {
+            missions::MatchReports::WinningStreak(data, value);
+        };
+        match->SetHooks(std::move(hooks));
+    }
+}
+// ---------------------------------------------------------------------------------------
 
 }  // namespace
 
@@ -84,6 +116,7 @@ StartupServices ConnectServices() {
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
+    ConnectMissions(s);
     return s;
 }
 
@@ -100,6 +133,7 @@ void ConnectControllerHooks(GameController& controller) {
         cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
         return true;
     });
+    ConnectMissionHooks(controller);
 }
 
 }  // namespace shell
