@@ -21,6 +21,7 @@
 #include "engine/TextLabel.h"
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
+#include "missions/WindowMissions.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
@@ -319,6 +320,16 @@ json HeadlessDriver::Missions(const json& command) {
         data.currentQuestion = m.value("question", 0);
         data.isHasEnergyBonus = m.value("energyTicket", false);
         missions::MatchReports::MatchEnd(data, m.value("stars", 0), m.value("coins", 0));
+    }
+    // Opens the missions window as the HUD's missions button does (that
+    // button shows only once the missions tutorial is done).
+    if (command.value("open", false)) {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+        if (window == nullptr) return Fail("no missions window");
+        window->Create();
+        auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>();
+        if (missionsWindow == nullptr) return Fail("the missions window has no WindowMissions");
+        missionsWindow->Open();
     }
     json list = json::array();
     for (const missions::IMission* mission : controller->GetCurrentMission()) {

@@ -101,11 +101,13 @@ public:
     // Tests only: forget the loaded flag so that Init runs again.
     void ResetLoadedForTests() { isLoad = false; }
 
+    // Refreshes the HUD through the installed hook.
+    void RefreshHud() const;
+
 protected:
     void OnDestroy() override;
 
 private:
-    void RefreshHud() const;
     static std::optional<persistence::UserMissions> SavedMissions();
     void UnsubscribeAll();
     static void Unsubscribe(core::TimeCounter& counter);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "dialogs/Registration.h"
+#include "missions/Registration.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
@@ -83,6 +84,7 @@ void GameController::WireDialogs() {
     windows.SetLoadingMenuProvider([this] { return IsActivateLoadingMenu(); });
     windows.SetStartFindGameProvider([this] { return _startFindGame; });
     dialogs::RegisterBehaviours(windows.Builder());
+    missions::RegisterBehaviours(windows.Builder());
     economy::RegisterEconomyBehaviours(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
@@ -387,6 +389,7 @@ void GameController::WireHud() {
     };
     if (_services.isCompleteMissions) services.isCompleteMissions = _services.isCompleteMissions;
     if (_services.missionsAddNew) services.missionsAddNew = _services.missionsAddNew;
+    if (_services.openMissions) services.openMissions = _services.openMissions;
     WireSettings(services);
     Hud->SetServices(std::move(services));
 }

@@ -17,6 +17,9 @@
 #include "shell/GameController.h"
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
+#include "missions/WindowMissions.h"
+#include "engine/Log.h"
+#include "ui/WindowController.h"
 #include "quiz/QuizController.h"
 
 namespace shell {
@@ -52,6 +55,17 @@ void ConnectMissions(StartupServices& s) {
     s.missionsAddNew = [] {
         const MissionsController* missions = MissionsController::Instance();
         return missions != nullptr && missions->isAddNew();
+    };
+    s.openMissions = [] {
+        try {
+            ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+            if (window == nullptr) return;
+            window->Create();
+            if (auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>())
+                missionsWindow->Open();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Missions window: ") + e.what());
+        }
     };
 }
 

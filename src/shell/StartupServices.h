@@ -54,6 +54,7 @@ struct StartupServices {
     std::function<void()> initMissions;
     std::function<bool()> isCompleteMissions;  // a mission is complete, reward not taken
     std::function<bool()> missionsAddNew;      // the new-mission badge is up
+    std::function<void()> openMissions;        // opens the missions window
 
     // Pause and resume steps.
     std::function<void()> setTime;           // records a running match's moment
