@@ -25,6 +25,8 @@ namespace {
 
 using persistence::SaveController;
 constexpr const char* kClick = "ClickDefault_1";
+// The goal texts are "Missions/" followed by the mission's text key.
+constexpr const char* kGoalTextPrefix = "Missions/";
 
 // "{0}" and "{1}" of a goal text.
 std::string Format(std::string text, int goal, int second) {
@@ -106,7 +108,7 @@ void MissionItem::LoadData(float delay, IMission* mission, WindowMissions* windo
     if (ProgressCounter) ProgressCounter->text = std::to_string(mission->GetCurrent()) + "/" + std::to_string(goal);
     if (MissionDescription)
         MissionDescription->text =
-            Format(engine::Localization::Text("Missions/" + mission->GetLocalizeID()), goal, second);
+            Format(engine::Localization::Text(kGoalTextPrefix + mission->GetLocalizeID()), goal, second);
     if (ui::UIProgressBar* bar = _uiWindow->GetProgressBar())
         bar->SetValue(goal > 0 ? std::clamp(static_cast<float>(mission->GetCurrent()) / goal, 0.0f, 1.0f) : 1.0f);
     StopPending();
