@@ -21,6 +21,8 @@
 #include "engine/TextLabel.h"
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
+#include "missions/DuelingClubController.h"
+#include "missions/WindowDuelingClub.h"
 #include "missions/WindowMissions.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
@@ -160,6 +162,7 @@ json HeadlessDriver::Dispatch(const json& command) {
     if (cmd == "save") return Save();
     if (cmd == "analytics") return Analytics();
     if (cmd == "missions") return Missions(command);
+    if (cmd == "duel") return Duel(command);
     if (cmd == "log") return Log();
     if (cmd == "quit") {
         _quit = true;
@@ -320,6 +323,8 @@ json HeadlessDriver::Missions(const json& command) {
         data.currentQuestion = m.value("question", 0);
         data.isHasEnergyBonus = m.value("energyTicket", false);
         missions::MatchReports::MatchEnd(data, m.value("stars", 0), m.value("coins", 0));
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+            duel->ReportMatchEnd(data.isWin, m.value("stars", 0), m.value("coins", 0));
     }
     // Opens the missions window as the HUD's missions button does (that
     // button shows only once the missions tutorial is done).
@@ -357,6 +362,24 @@ json HeadlessDriver::Missions(const json& command) {
                 {"multiplierEnd", SaveController::GetTimerMultiplierStarsTimer()},
                 {"starMultiplier", missions::MissionsController::StarMultiplier()},
                 {"trophyMultiplier", missions::MissionsController::HasTrophyMultiplier()}};
+}
+
+json HeadlessDriver::Duel(const json& command) {
+    missions::DuelingClubController* duel = missions::DuelingClubController::Instance();
+    if (duel == nullptr) return Fail("the dueling club is gone");
+    if (command.value("open", false)) {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowDuelingClub::kWindowId);
+        if (window == nullptr) return Fail("no dueling club window");
+        auto* club = window->GetGameObject().GetComponent<missions::WindowDuelingClub>();
+        if (club == nullptr) return Fail("the dueling club window has no WindowDuelingClub");
+        club->Open();
+    }
+    if (command.value("settle", false)) duel->UpdateTaskValue();
+    json task = nullptr;
+    if (const auto t = missions::DuelingClubController::CurrentTask())
+        task = {{"type", static_cast<int>(t->_DuelTypeTask)}, {"running", t->isStart}, {"count", t->Count},
+                {"progress", t->CurrentCount}, {"start", t->StartTime}, {"end", t->EndTime}};
+    return json{{"ok", true}, {"task", task}, {"rival", duel->BotResult()}, {"online", duel->Online}};
 }
 // -------------------------------------------------------------------------------------------
 

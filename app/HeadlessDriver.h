@@ -71,6 +71,7 @@ private:
     nlohmann::json Save();
     nlohmann::json Analytics();
     nlohmann::json Missions(const nlohmann::json& command);
+    nlohmann::json Duel(const nlohmann::json& command);
     nlohmann::json Log();
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "missions/MissionItem.h"
 #include "missions/MissionsController.h"
+#include "missions/WindowDuelingClub.h"
 #include "missions/WindowMissions.h"
 #include "ui/WindowController.h"
 
@@ -14,6 +15,7 @@ namespace missions {
 void RegisterBehaviours(ui::TemplateBuilder& builder) {
     if (!builder.HasBehaviour(WindowMissions::kBehaviourName)) WindowMissions::Register(builder);
     if (!builder.HasBehaviour(MissionItem::kBehaviourName)) MissionItem::Register(builder);
+    if (!builder.HasBehaviour(WindowDuelingClub::kBehaviourName)) WindowDuelingClub::Register(builder);
     if (MissionsController* controller = MissionsController::Instance())
         controller->SetCreateWindow([] {
             try {

@@ -216,6 +216,7 @@ void GameController::PrepareAfterLoad(StartupContext& context) {
 }
 
 void GameController::FinishStartup() {
+    if (_services.initDuelingClub) _services.initDuelingClub();
     SendLoadStatus(1.0f);
     UpdateHud();
     if (_LoadingWindow.Get() != nullptr) _LoadingWindow->LoadingComplete();

@@ -17,6 +17,7 @@
 #include "shell/GameController.h"
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
+#include "missions/DuelingClubController.h"
 #include "missions/WindowMissions.h"
 #include "engine/Log.h"
 #include "ui/WindowController.h"
@@ -67,15 +68,24 @@ void ConnectMissions(StartupServices& s) {
             engine::Log::Error(std::string("Missions window: ") + e.what());
         }
     };
+    s.initDuelingClub = [] {
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance()) duel->Init();
+    };
 }
 
 void ConnectMissionHooks(GameController& controller) {
     if (missions::MissionsController* missions = missions::MissionsController::Instance())
         missions->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+    if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+        duel->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
     if (quiz::QuizController* match = quiz::QuizController::Instance()) {
         quiz::QuizHooks hooks = match->Hooks();
         hooks.winningStreak = [](const persistence::QuizCompleteData& data, int value) {
             missions::MatchReports::WinningStreak(data, value);
+        };
+        hooks.duelCorrectAnswer = [](bool isTrue) {
+            if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+                duel->UpdateTaskValue(persistence::DuelTypeTask::CorrectAnswer, isTrue ? 1 : 0);
         };
         match->SetHooks(std::move(hooks));
     }

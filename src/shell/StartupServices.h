@@ -55,6 +55,7 @@ struct StartupServices {
     std::function<bool()> isCompleteMissions;  // a mission is complete, reward not taken
     std::function<bool()> missionsAddNew;      // the new-mission badge is up
     std::function<void()> openMissions;        // opens the missions window
+    std::function<void()> initDuelingClub;     // the dueling club, at the end of start-up
 
     // Pause and resume steps.
     std::function<void()> setTime;           // records a running match's moment
