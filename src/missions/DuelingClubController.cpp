@@ -152,11 +152,11 @@ void DuelingClubController::Clear() {
 
 void DuelingClubController::ReportMatchEnd(bool isWin, int stars, int coins) {
     UpdateTaskValue(DuelTypeTask::Stars, stars);
-    UpdateTaskValue(DuelTypeTask::GamesCount, 1);
     if (isWin) {
         UpdateTaskValue(DuelTypeTask::Coins, coins);
         UpdateTaskValue(DuelTypeTask::Winners, 1);
     }
+    UpdateTaskValue(DuelTypeTask::GamesCount, 1);
 }
 
 }  // namespace missions
