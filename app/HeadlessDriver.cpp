@@ -331,7 +331,6 @@ json HeadlessDriver::Missions(const json& command) {
     if (command.value("open", false)) {
         ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
         if (window == nullptr) return Fail("no missions window");
-        window->Create();
         auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>();
         if (missionsWindow == nullptr) return Fail("the missions window has no WindowMissions");
         missionsWindow->Open();

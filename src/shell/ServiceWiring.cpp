@@ -61,7 +61,6 @@ void ConnectMissions(StartupServices& s) {
         try {
             ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
             if (window == nullptr) return;
-            window->Create();
             if (auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>())
                 missionsWindow->Open();
         } catch (const std::exception& e) {
