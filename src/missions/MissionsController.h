@@ -98,6 +98,9 @@ public:
     // Installed by the missions window's registration: creates the window
     // at Init (the window then runs its own Init).
     void SetCreateWindow(std::function<void()> createWindow) { _createWindow = std::move(createWindow); }
+    // Installed at start-up: the reverse screen transition the missions
+    // window plays on closing (runs `complete` when it has covered the screen).
+    std::function<void(std::function<void()>)> showTransitionReverse;
     // Tests only: forget the loaded flag so that Init runs again.
     void ResetLoadedForTests() { isLoad = false; }
 

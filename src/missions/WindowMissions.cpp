@@ -317,7 +317,9 @@ void WindowMissions::Exit() {
         window->_uiWindow->Show("hidden");
         engine::SoundManager::PlayEffect(kClick);
     };
+    MissionsController* controller = MissionsController::Instance();
     if (_services.showTransitionReverse) _services.showTransitionReverse(hide);
+    else if (controller && controller->showTransitionReverse) controller->showTransitionReverse(hide);
     else hide();
 }
 

@@ -73,8 +73,12 @@ void ConnectMissions(StartupServices& s) {
 }
 
 void ConnectMissionHooks(GameController& controller) {
-    if (missions::MissionsController* missions = missions::MissionsController::Instance())
+    if (missions::MissionsController* missions = missions::MissionsController::Instance()) {
         missions->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+        missions->showTransitionReverse = [&controller](std::function<void()> complete) {
+            controller.ShowTransitionReverse(std::move(complete));
+        };
+    }
     if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
         duel->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
     if (quiz::QuizController* match = quiz::QuizController::Instance()) {
