@@ -304,8 +304,9 @@ persistence::MainContainer MissionsController::StarCatcherSettings() {
 
 bool MissionsController::IsMultiplierRunning() { return SaveController::GetTimerMultiplierStarsTimer() > 0; }
 
-int MissionsController::StarMultiplier() {
-    if (!IsMultiplierRunning()) return 1;
+int MissionsController::StarMultiplier() { return IsMultiplierRunning() ? MultiplierStep() : 1; }
+
+int MissionsController::MultiplierStep() {
     const persistence::MainContainer settings = StarCatcherSettings();
     const persistence::ImprovementSetting* step = Step(settings, 0, SaveController::GetUpgradeMultiplierIndex());
     return step ? std::max(RoundEven(step->Improvement), 0) : 1;

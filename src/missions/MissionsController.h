@@ -83,6 +83,10 @@ public:
     // Stars counted per star won in a match started now: the current
     // multiplier step's Improvement, rounded, while a period runs; else 1.
     [[nodiscard]] static int StarMultiplier();
+    // The current multiplier step's Improvement rounded (halves to even),
+    // whether or not a period runs: what a star counts in a match whose
+    // record says the period ran at its start (IsActivateStarcatcherTimer).
+    [[nodiscard]] static int MultiplierStep();
     // The player owns the trophy multiplier (mission trophies count double).
     [[nodiscard]] static bool HasTrophyMultiplier();
     // The trophies a mission pays, doubled with the trophy multiplier.
