@@ -15,22 +15,27 @@
 #include "engine/Button.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
-#include "engine/RectTransform.h"
 #include "engine/GameObject.h"
-#include "engine/ManualWallClock.h"
 #include "engine/MainThreadDispatcher.h"
+#include "engine/ManualWallClock.h"
+#include "engine/RectTransform.h"
 #include "engine/TextLabel.h"
 #include "map/CellBase.h"
 #include "map/Location.h"
 #include "map/MapController.h"
+#include "missions/DuelingClubController.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
+#include "missions/WindowDuelingClub.h"
+#include "missions/WindowMissions.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
+#include "platform/AnalyticsSink.h"
 #include "quiz/BotController.h"
 #include "quiz/NonFireBaseMode.h"
 #include "quiz/QuizController.h"
 #include "quiz/QuizPlayingField.h"
-#include "platform/AnalyticsSink.h"
 #include "shell/CloudReachabilityProbe.h"
 #include "shell/GameController.h"
 #include "ui/UIWidget.h"
@@ -170,6 +175,8 @@ json HeadlessDriver::Dispatch(const json& command) {
     if (cmd == "windows") return Windows();
     if (cmd == "save") return Save();
     if (cmd == "analytics") return Analytics();
+    if (cmd == "missions") return Missions(command);
+    if (cmd == "duel") return Duel(command);
     if (cmd == "log") return Log();
     if (cmd == "map") return Map();
     if (cmd == "drag") return Drag(command);
@@ -381,6 +388,82 @@ json HeadlessDriver::Save() {
                   {"fiftyFifty", SaveController::GetFiftyFifty()},
                   {"immunity", SaveController::GetImunity()}}}};
 }
+
+// ---- Missions -----------------------------------------------------------------------
+json HeadlessDriver::Missions(const json& command) {
+    missions::MissionsController* controller = missions::MissionsController::Instance();
+    if (controller == nullptr) return Fail("the missions controller is gone");
+    // Stands in for the match's finish dialog: one finished match as it
+    // reports to the missions.
+    if (command.contains("matchEnd")) {
+        const json& m = command["matchEnd"];
+        if (!m.is_object()) return Fail("matchEnd must be an object");
+        persistence::QuizCompleteData data;
+        data.isWin = m.value("isWin", false);
+        data.currentPlace = data.isWin ? 1 : 2;
+        data.WrongAnswer = m.value("wrong", 0);
+        data.correctAnswer = m.value("correct", 0);
+        data.currentQuestion = m.value("question", 0);
+        data.isHasEnergyBonus = m.value("energyTicket", false);
+        missions::MatchReports::MatchEnd(data, m.value("stars", 0), m.value("coins", 0));
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+            duel->ReportMatchEnd(data.isWin, m.value("stars", 0), m.value("coins", 0));
+    }
+    // Opens the missions window as the HUD's missions button does (that
+    // button shows only once the missions tutorial is done).
+    if (command.value("open", false)) {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+        if (window == nullptr) return Fail("no missions window");
+        auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>();
+        if (missionsWindow == nullptr) return Fail("the missions window has no WindowMissions");
+        missionsWindow->Open();
+    }
+    json list = json::array();
+    for (const missions::IMission* mission : controller->GetCurrentMission()) {
+        const auto& targets = mission->GetTaskCount();
+        json rewards = json::array();
+        for (const auto& r : mission->GetReward())
+            rewards.push_back({{"bonus", static_cast<int>(r.bonus)}, {"amount", static_cast<int>(r.quantity)}});
+        const char* state = mission->isGive() ? "wait" : mission->IsComplete() ? "complete" : "progress";
+        list.push_back({{"kind", static_cast<int>(mission->GetMissionType())},
+                        {"id", mission->GetLocalizeID()},
+                        {"index", mission->GetIndex()},
+                        {"target", targets.empty() ? 0 : targets[0]},
+                        {"second", targets.size() < 2 ? 0 : targets[1]},
+                        {"progress", mission->GetCurrent()},
+                        {"state", state},
+                        {"rewards", rewards},
+                        {"trophies", static_cast<int>(mission->GetTroffey().quantity)}});
+    }
+    using persistence::SaveController;
+    return json{{"ok", true},
+                {"loaded", controller->CanView()},
+                {"missions", list},
+                {"trophies", SaveController::GetTrophies()},
+                {"collected", SaveController::GetCompleteMissions()},
+                {"multiplierEnd", SaveController::GetTimerMultiplierStarsTimer()},
+                {"starMultiplier", missions::MissionsController::StarMultiplier()},
+                {"trophyMultiplier", missions::MissionsController::HasTrophyMultiplier()}};
+}
+
+json HeadlessDriver::Duel(const json& command) {
+    missions::DuelingClubController* duel = missions::DuelingClubController::Instance();
+    if (duel == nullptr) return Fail("the dueling club is gone");
+    if (command.value("open", false)) {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowDuelingClub::kWindowId);
+        if (window == nullptr) return Fail("no dueling club window");
+        auto* club = window->GetGameObject().GetComponent<missions::WindowDuelingClub>();
+        if (club == nullptr) return Fail("the dueling club window has no WindowDuelingClub");
+        club->Open();
+    }
+    if (command.value("settle", false)) duel->UpdateTaskValue();
+    json task = nullptr;
+    if (const auto t = missions::DuelingClubController::CurrentTask())
+        task = {{"type", static_cast<int>(t->_DuelTypeTask)}, {"running", t->isStart}, {"count", t->Count},
+                {"progress", t->CurrentCount}, {"start", t->StartTime}, {"end", t->EndTime}};
+    return json{{"ok", true}, {"task", task}, {"rival", duel->BotResult()}, {"online", duel->Online}};
+}
+// -------------------------------------------------------------------------------------------
 
 json HeadlessDriver::Analytics() {
     json events = json::array();

@@ -70,6 +70,8 @@ private:
     nlohmann::json Windows();
     nlohmann::json Save();
     nlohmann::json Analytics();
+    nlohmann::json Missions(const nlohmann::json& command);
+    nlohmann::json Duel(const nlohmann::json& command);
     nlohmann::json Log();
     // The map: its locations and cells; a drag of the map by a number of pixels.
     nlohmann::json Map();

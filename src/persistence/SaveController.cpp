@@ -525,6 +525,10 @@ bool SaveController::IsCompleteMissions() { return Record().MissionTutorial; }
 int SaveController::GetHelloweenEnd() { return Record().OfferHelloweenEndTimer; }
 int SaveController::GetHelloweenEndSale() { return Record().OfferHelloweenSaleEndTimer; }
 int SaveController::GetBlackFridayEndSale() { return Record().OfferBlackFridaySaleEndTimer; }
+bool SaveController::IsTrophyMultiplier() { return Record().TrophyMultiplier; }
+void SaveController::SetTrophyMultiplier() {
+    Guarded("SetTrophyMultiplier", [](GameState& g) { g.TrophyMultiplier = true; });
+}
 int SaveController::GetDefaultAvatarIndex() { return Record().GetDefaulAvatarIndex; }
 
 UserDuelTask* SaveController::GetCurrentDuelTask() {

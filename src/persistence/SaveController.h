@@ -196,6 +196,9 @@ public:
     static int GetHelloweenEndSale();
     static int GetBlackFridayEndSale();
     static int GetDefaultAvatarIndex();
+    // The trophy multiplier of the missions window: owned (G), and the read.
+    static void SetTrophyMultiplier();
+    static bool IsTrophyMultiplier();
 
     // ---- Locations (each runs the guard for its report) -------------------------
     static bool IsOpenLocation(const std::string& locationID);

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "dialogs/Registration.h"
+#include "missions/Registration.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
@@ -109,6 +110,7 @@ void GameController::WireDialogs() {
     windows.SetLoadingMenuProvider([this] { return IsActivateLoadingMenu(); });
     windows.SetStartFindGameProvider([this] { return _startFindGame; });
     dialogs::RegisterBehaviours(windows.Builder());
+    missions::RegisterBehaviours(windows.Builder());
     economy::RegisterEconomyBehaviours(windows.Builder());
     map::RegisterMapBehaviours(windows.Builder());
     economy::WindowInventory::Register(windows.Builder());
@@ -245,6 +247,7 @@ void GameController::PrepareAfterLoad(StartupContext& context) {
 }
 
 void GameController::FinishStartup() {
+    if (_services.initDuelingClub) _services.initDuelingClub();
     SendLoadStatus(1.0f);
     UpdateHud();
     if (_LoadingWindow.Get() != nullptr) _LoadingWindow->LoadingComplete();
@@ -438,6 +441,9 @@ void GameController::WireHud() {
     services.loadExtraTry = [] {
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
     };
+    if (_services.isCompleteMissions) services.isCompleteMissions = _services.isCompleteMissions;
+    if (_services.missionsAddNew) services.missionsAddNew = _services.missionsAddNew;
+    if (_services.openMissions) services.openMissions = _services.openMissions;
     WireSettings(services);
     WireInventory(services);
     Hud->SetServices(std::move(services));
@@ -598,6 +604,7 @@ void GameController::ToMap() {
     _isloadingGame = true;
     if (_systemMessage.Get() != nullptr) _systemMessage->Init();
     if (_services.loadEnergyData) _services.loadEnergyData();
+    if (_services.initMissions) _services.initMissions();
     UpdateHud();
     // The map's music (muted by the music switch when the player turned it off).
     engine::SoundManager::PlayMusic(kMapMusic);

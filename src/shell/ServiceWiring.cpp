@@ -4,26 +4,29 @@
 #include <cstdio>
 
 
+#include "core/TaskController.h"
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/UpdateAdapter.h"
+#include "dialogs/WindowSettings.h"
 #include "economy/CollectionController.h"
 #include "economy/RewardController.h"
 #include "economy/TimerController.h"
 #include "economy/TimerManager.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "missions/DuelingClubController.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
+#include "missions/WindowMissions.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
+#include "persistence/SaveController.h"
 #include "quiz/QuizController.h"
 #include "quiz/QuizPlayingField.h"
-#include "core/TaskController.h"
 #include "shell/GameController.h"
-#include "dialogs/WindowSettings.h"
-#include "engine/Log.h"
-#include "persistence/SaveController.h"
 #include "ui/WindowController.h"
 
 namespace shell {
@@ -45,6 +48,58 @@ auto AskCloud(F f, decltype(f(std::declval<FireBaseController&>())) fallback) {
         return cloud != nullptr ? f(*cloud) : fallback;
     };
 }
+
+// ---- Missions, star catcher and dueling club ---------------------------------------
+void ConnectMissions(StartupServices& s) {
+    using missions::MissionsController;
+    s.initMissions = [] {
+        if (MissionsController* missions = MissionsController::Instance()) missions->Init();
+    };
+    s.isCompleteMissions = [] {
+        const MissionsController* missions = MissionsController::Instance();
+        return missions != nullptr && missions->IsCompleteMissions();
+    };
+    s.missionsAddNew = [] {
+        const MissionsController* missions = MissionsController::Instance();
+        return missions != nullptr && missions->isAddNew();
+    };
+    s.openMissions = [] {
+        try {
+            ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+            if (window == nullptr) return;
+            if (auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>())
+                missionsWindow->Open();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Missions window: ") + e.what());
+        }
+    };
+    s.initDuelingClub = [] {
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance()) duel->Init();
+    };
+}
+
+void ConnectMissionHooks(GameController& controller) {
+    if (missions::MissionsController* missions = missions::MissionsController::Instance()) {
+        missions->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+        missions->showTransitionReverse = [&controller](std::function<void()> complete) {
+            controller.ShowTransitionReverse(std::move(complete));
+        };
+    }
+    if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+        duel->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+    if (quiz::QuizController* match = quiz::QuizController::Instance()) {
+        quiz::QuizHooks hooks = match->Hooks();
+        hooks.winningStreak = [](const persistence::QuizCompleteData& data, int value) {
+            missions::MatchReports::WinningStreak(data, value);
+        };
+        hooks.duelCorrectAnswer = [](bool isTrue) {
+            if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+                duel->UpdateTaskValue(persistence::DuelTypeTask::CorrectAnswer, isTrue ? 1 : 0);
+        };
+        match->SetHooks(std::move(hooks));
+    }
+}
+// ---------------------------------------------------------------------------------------
 
 }  // namespace
 
@@ -96,6 +151,7 @@ StartupServices ConnectServices() {
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
+    ConnectMissions(s);
     return s;
 }
 
@@ -174,6 +230,7 @@ void ConnectControllerHooks(GameController& controller) {
         cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
         return true;
     });
+    ConnectMissionHooks(controller);
 }
 
 std::vector<std::string> MissingHooks(const GameController& controller) {

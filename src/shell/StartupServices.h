@@ -56,6 +56,12 @@ struct StartupServices {
     std::function<void()> checkLink;         // linked accounts
     // Entering the map.
     std::function<void()> loadEnergyData;    // the energy countdown
+    // Missions: started on entering the map; the HUD's mission badges.
+    std::function<void()> initMissions;
+    std::function<bool()> isCompleteMissions;  // a mission is complete, reward not taken
+    std::function<bool()> missionsAddNew;      // the new-mission badge is up
+    std::function<void()> openMissions;        // opens the missions window
+    std::function<void()> initDuelingClub;     // the dueling club, at the end of start-up
 
     // Pause and resume steps.
     std::function<void()> setTime;           // records a running match's moment
