@@ -195,6 +195,7 @@ engine::Routine GameController::LoadSave() {
     // 7
     Progress(0.75f);
     engine::Log::Info("------AdsAdapter------");
+    if (_services.initAds) _services.initAds();
     Progress(0.8f);
     co_await engine::WaitForSeconds(0.1);
     // 8

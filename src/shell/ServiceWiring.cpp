@@ -18,6 +18,7 @@
 #include "dialogs/WindowSettings.h"
 #include "engine/Log.h"
 #include "persistence/SaveController.h"
+#include "platform/AdsController.h"
 #include "ui/WindowController.h"
 
 namespace shell {
@@ -88,6 +89,7 @@ StartupServices ConnectServices() {
         if (economy::TimerManager* timers = economy::TimerManager::Instance()) timers->Pause();
     };
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
+    s.initAds = [] { platform::AdsAdapter::Init(); };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
     return s;

@@ -54,6 +54,8 @@ struct StartupServices {
     std::function<void()> createRewards;     // the reward controller
     std::function<void()> initCollections;   // the collection controller
     std::function<void()> checkLink;         // linked accounts
+    std::function<void()> initAds;           // the rewarded ads (the first ad loads)
+    std::function<void()> initNotifications; // the local reminders (schedule replaced)
     // Entering the map.
     std::function<void()> loadEnergyData;    // the energy countdown
 
@@ -83,6 +85,7 @@ struct StartupServices {
         need(static_cast<bool>(createRewards), "createRewards");
         need(static_cast<bool>(initCollections), "initCollections");
         need(static_cast<bool>(checkLink), "checkLink");
+        need(static_cast<bool>(initAds), "initAds");
         need(static_cast<bool>(loadEnergyData), "loadEnergyData");
         need(static_cast<bool>(setTime), "setTime");
         need(static_cast<bool>(checkPlayer), "checkPlayer");
