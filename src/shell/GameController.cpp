@@ -206,6 +206,7 @@ engine::Routine GameController::LoadSave() {
     co_await engine::WaitForSeconds(0.1);
     // 9
     Progress(0.9f);
+    if (_services.initNotifications) _services.initNotifications();
     engine::Log::Info("------LoadServerTime------");
     co_await LoadServerTime();
     // 10

@@ -19,6 +19,7 @@
 #include "engine/Log.h"
 #include "persistence/SaveController.h"
 #include "platform/AdsController.h"
+#include "platform/NotificationController.h"
 #include "ui/WindowController.h"
 
 namespace shell {
@@ -90,6 +91,17 @@ StartupServices ConnectServices() {
     };
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
     s.initAds = [] { platform::AdsAdapter::Init(); };
+    s.initNotifications = [] {
+        if (platform::NotificationController* reminders = platform::NotificationController::Instance()) {
+            reminders->SetHooks({.isSaveLoaded = [] { return persistence::SaveController::IsLoad(); },
+                                 .isCloudDataLoaded = AskCloud([](FireBaseController& c) { return c.IsLoadData(); }, false)});
+            reminders->Init();
+        }
+    };
+    s.checkIntent = [] {
+        if (platform::NotificationController* reminders = platform::NotificationController::Instance())
+            reminders->CheckIntentAndroid();
+    };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
     return s;

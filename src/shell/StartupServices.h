@@ -65,9 +65,7 @@ struct StartupServices {
     std::function<void()> checkPlayer;       // stays in the match or is removed
     std::function<void()> timersPause;       // countdowns reloaded from their deadlines
 
-    // Names of the empty slots this build needs; checkIntent (the
-    // notification that opened the app) is optional until notifications
-    // are built.
+    // Names of the empty slots this build needs.
     [[nodiscard]] std::vector<std::string> MissingHooks() const {
         std::vector<std::string> missing;
         const auto need = [&missing](bool set, const char* name) {
@@ -86,6 +84,8 @@ struct StartupServices {
         need(static_cast<bool>(initCollections), "initCollections");
         need(static_cast<bool>(checkLink), "checkLink");
         need(static_cast<bool>(initAds), "initAds");
+        need(static_cast<bool>(initNotifications), "initNotifications");
+        need(static_cast<bool>(checkIntent), "checkIntent");
         need(static_cast<bool>(loadEnergyData), "loadEnergyData");
         need(static_cast<bool>(setTime), "setTime");
         need(static_cast<bool>(checkPlayer), "checkPlayer");
