@@ -50,7 +50,9 @@ void CustomMobileConsole::Start() {
         return;
     }
     g_live = this;
-    GetGameObject().DontDestroyOnLoad();
+    // Kept across scene loads: a root object itself, otherwise with the
+    // registry's layer it sits in.
+    if (GetGameObject().Parent() == nullptr) GetGameObject().DontDestroyOnLoad();
     _lock.password = settings.password;
     _lock.SetActivateForCheat([] {
         ui::WindowController* windows = ui::WindowController::Instance();
