@@ -3,6 +3,7 @@
 
 #include "dialogs/RateAdapter.h"
 #include "dialogs/RateController.h"
+#include "core/CustomInputManager.h"
 #include "engine/Button.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -44,6 +45,18 @@ void WindowRate::Init() {
             f();
         });
     };
+    // Both open states make Close the back-button action.
+    const engine::Ref<WindowRate> self(this);
+    _uiWindow->animationEnded += [self] {
+        WindowRate* dialog = self.Get();
+        if (dialog == nullptr || !dialog->_uiWindow) return;
+        const std::string& state = dialog->_uiWindow->CurrentActiveState;
+        if (state != "visible:feedback" && state != "visible:rating") return;
+        if (auto* input = core::CustomInputManager::Instance())
+            input->SetBackButtonAction([self] {
+                if (WindowRate* d = self.Get()) d->ExitAction();
+            });
+    };
     for (std::size_t i = 0; i < kStarIds.size(); ++i)
         bind(kStarIds[i], [this, i] { SelectStars(static_cast<int>(i) + 1); });
     bind("Button:RateApp:Rate", [this] { Rate(); });
@@ -61,6 +74,7 @@ void WindowRate::Rate() {
     RateController* rate = RateController::Instance();
     if (rate != nullptr) rate->EnableFade(false);
     if (_uiWindow.Get() != nullptr) _uiWindow->Show("hidden");
+    if (auto* input = core::CustomInputManager::Instance()) input->Clear();
     persistence::SaveController::RateComplete();
     RateAdapter::ShowRate();
     platform::AnalyticEvents::RatingChosen(currentSelect);
@@ -68,6 +82,7 @@ void WindowRate::Rate() {
 
 void WindowRate::Postpone() {
     if (_uiWindow.Get() != nullptr) _uiWindow->Show("hidden");
+    if (auto* input = core::CustomInputManager::Instance()) input->Clear();
     persistence::SaveController::UpdateRateDate();
     if (RateController* rate = RateController::Instance()) rate->EnableFade(false);
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "dialogs/Registration.h"
+#include "dialogs/RateController.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
@@ -424,7 +425,7 @@ void GameController::WireSettings(ui::Hud::Services& services) {
                              .isSocialLoggedIn = [] { return SocialLoggedIn(); },
                              .socialLogIn = [] { SocialLogIn(); },
                              .socialLogOut = [] { SocialLogOut(); },
-                             .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
+                             .showStore = [] { if (auto* rate = dialogs::RateController::Instance()) rate->ShowStore(); },
                              .enableFade = [this](bool on) { EnableFade(on); }});
     services.openSettings = [settingsWindow] {
         if (settingsWindow.Get() != nullptr) settingsWindow->Show("visible");

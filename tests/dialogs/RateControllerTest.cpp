@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogsTestSupport.h"
+#include "core/CustomInputManager.h"
 #include "dialogs/RateAdapter.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/WindowRate.h"
@@ -48,6 +49,7 @@ protected:
         registry = ui::WindowController::Instance();
         WindowRate::Register(registry->Builder());
         registry->Init();
+        core::CustomInputManager::Instance()->SetIsLoadProvider([] { return true; });
         engine->Step(kFrame);
     }
     ~Rate() override {
@@ -138,6 +140,14 @@ TEST_F(Rate, FourStarsSendPositiveAndSkipPostpones) {
     Click("Button:RateApp:Skip");
     EXPECT_EQ(SaveController::GetRateCount(), 1);
     EXPECT_TRUE(Sent("plimo_Rate_app_Skip"));
+
+    RateController::Instance()->Show();  // the back key closes it like Close
+    engine->RunFor(0.5, kFrame);
+    engine->GetInput().PressBackKey();
+    engine->RunFor(0.5, kFrame);
+    EXPECT_EQ(registry->GetWindow(RateController::kWindowId)->GetCurrentState(), "hidden");
+    EXPECT_EQ(SaveController::GetRateCount(), 2);
+    EXPECT_TRUE(Sent("plimo_Rate_app_Close"));
 }
 
 struct ScriptedReview final : dialogs::ReviewService {
