@@ -27,7 +27,8 @@ class CustomConsole : public core::Singleton<CustomConsole> {
 public:
     int count = 1;
 
-    // Adds an action (buttons are made in the order of registration).
+    // Adds an action (buttons are made in the order of registration); a
+    // text registered again keeps its button and gets the new action.
     void RegisterAction(std::string text, std::function<void()> action);
     [[nodiscard]] const std::vector<ConsoleAction>& Actions() const { return _actions; }
     // Runs the action with this button text; answers whether one exists.

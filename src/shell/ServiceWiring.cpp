@@ -145,6 +145,10 @@ void RegisterConsoleActions(GameController& controller) {
     actions->RegisterAction("Clear Energy", [] {
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->UpdateEnergy(0);
     });
+    // The offers register their own action under this text when they are
+    // wired (RegisterAction keeps the button's place and replaces the action).
+    actions->RegisterAction("Show king offer",
+                            [] { engine::Log::Warning("Console: Show king offer: the offers are not in this build"); });
     actions->RegisterAction("вкл Тестовые вопросы", [] {
         if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->SetDevCode();
     });

@@ -76,6 +76,10 @@ TEST_F(Console, TheCodeTypedWithinSixSecondsUnlocksAndADoubleTapOpens) {
     EXPECT_TRUE(mobile->IsShown());
     Click("Viewer/Actions/Action0");
     EXPECT_EQ(energyClicks, 1);
+    // registered again later (another module wired): same button, new action
+    console::CustomConsole::Instance()->RegisterAction("Energy 10", [this] { energyClicks += 10; });
+    Click("Viewer/Actions/Action0");
+    EXPECT_EQ(energyClicks, 11);
 }
 
 TEST_F(Console, APauseLongerThanSixSecondsFailsAndClosedSettingsHideTheDigits) {
