@@ -77,29 +77,33 @@ void CustomMobileConsole::OnDestroy() {
     }
 }
 
+engine::GameObject* CustomMobileConsole::Node(const std::string& path) const {
+    return GetGameObject().FindChild(std::string(kRootNode) + "/" + path);
+}
+
 engine::Button* CustomMobileConsole::ButtonAt(const std::string& path) const {
-    engine::GameObject* node = GetGameObject().FindChild(path);
+    engine::GameObject* node = Node(path);
     return node != nullptr ? node->GetComponent<engine::Button>() : nullptr;
 }
 
 engine::TextLabel* CustomMobileConsole::LabelAt(const std::string& path) const {
-    engine::GameObject* node = GetGameObject().FindChild(path);
+    engine::GameObject* node = Node(path);
     if (node == nullptr) return nullptr;
     if (auto* label = node->GetComponent<engine::TextLabel>()) return label;
     return node->GetComponentInChildren<engine::TextLabel>(true);
 }
 
 void CustomMobileConsole::SetNodeActive(const std::string& path, bool active) const {
-    if (engine::GameObject* node = GetGameObject().FindChild(path)) node->SetActive(active);
+    if (engine::GameObject* node = Node(path)) node->SetActive(active);
 }
 
 bool CustomMobileConsole::IsOpenButtonShown() const {
-    engine::GameObject* node = GetGameObject().FindChild("OpenButton");
+    engine::GameObject* node = Node("OpenButton");
     return node != nullptr && node->ActiveSelf();
 }
 
 bool CustomMobileConsole::AreDigitsShown() const {
-    engine::GameObject* node = GetGameObject().FindChild("Digits");
+    engine::GameObject* node = Node("Digits");
     return node != nullptr && node->ActiveSelf();
 }
 

@@ -1,6 +1,7 @@
 // CustomMobileConsole: the developer console object ("DeveloperConsole"
 // template, a screen of the window registry): the hidden digit buttons that
-// unlock it, the open button, and the log viewer with its action buttons.
+// unlock it, the open button, and the log viewer with its action buttons,
+// all under the template's node "Root".
 //
 // Creation (Start): reads ConsoleSettings; in a release build with
 // disableInReleaseBuild set, or when another console already exists, it
@@ -38,6 +39,8 @@ public:
     static constexpr const char* kBehaviourName = "CustomMobileConsole";
     static constexpr double kDoubleTapSeconds = 0.4;
     static constexpr int kDigitButtons = 10;
+    // The node every part sits under (paths below are relative to it).
+    static constexpr const char* kRootNode = "Root";
 
     bool disableInReleaseBuild = false;
     bool showOnError = false;
@@ -74,6 +77,7 @@ private:
     void Bind();
     void Refresh();
     void SetNodeActive(const std::string& path, bool active) const;
+    [[nodiscard]] engine::GameObject* Node(const std::string& path) const;
     engine::Button* ButtonAt(const std::string& path) const;
     engine::TextLabel* LabelAt(const std::string& path) const;
 

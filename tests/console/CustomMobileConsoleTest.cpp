@@ -43,7 +43,7 @@ protected:
         core::SingletonRegistry::ResetForTests();
     }
     void Click(const std::string& path) {
-        engine::GameObject* node = object->FindChild(path);
+        engine::GameObject* node = object->FindChild("Root/" + path);
         ASSERT_NE(node, nullptr) << path;
         node->GetComponent<engine::Button>()->Click();
         engine->Step(kFrame);

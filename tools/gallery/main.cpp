@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     try {
         if (ui::UIWindow* console = registry.GetScreen("developerConsole")) {
             engine::GameObject& root = console->GetGameObject();
-            for (std::size_t i = 0; i < root.ChildCount(); ++i) root.Child(i).SetActive(true);
+            engine::GameObject* parts = root.FindChild("Root");
+            for (std::size_t i = 0; parts != nullptr && i < parts->ChildCount(); ++i) parts->Child(i).SetActive(true);
             for (int frame = 0; frame < 3; ++frame) engine.Step();
             const std::filesystem::path file = out / FileName("developerConsole", "all");
             if (window->Screenshot(engine, file, error)) ++written;
