@@ -33,6 +33,9 @@
 #include "engine/SystemWallClock.h"
 #include "online/AuthService.h"
 #include "online/FireBaseCore.h"
+#include "platform/HeadlessNotificationService.h"
+#include "platform/NotificationController.h"
+#include "platform/NotificationService.h"
 #include "shell/CloudReachabilityProbe.h"
 #include "shell/GameController.h"
 #include "shell/ServiceWiring.h"
@@ -60,7 +63,9 @@ constexpr const char* kUsage =
     "  --cloud-admin-token-file FILE\n"
     "                   with --cloud: the service credential of a service started with\n"
     "                   --test-clock; each step then moves the service's clock too\n"
-    "  --lang LOCALE    the device language as a locale, for example de_DE.UTF-8\n";
+    "  --lang LOCALE    the device language as a locale, for example de_DE.UTF-8\n"
+    "  --notification DATA\n"
+    "                   start as if opened from a reminder with this attached data\n";
 
 std::optional<Options> Parse(int argc, char** argv, int& exitCode) {
     Options options;
@@ -74,6 +79,7 @@ std::optional<Options> Parse(int argc, char** argv, int& exitCode) {
         else if (arg == "--lang" && hasValue) options.language = argv[++i];
         else if (arg == "--cloud-admin-token-file" && hasValue) options.cloudAdminTokenFile = argv[++i];
         else if (arg == "--screenshot" && hasValue) options.screenshot = argv[++i];
+        else if (arg == "--notification" && hasValue) platform::NotificationLaunch::Set(argv[++i]);
         else {
             std::fputs(arg == "--help" ? kUsage : ("quizmap: unknown or incomplete option " + arg + "\n" + kUsage).c_str(),
                        arg == "--help" ? stdout : stderr);
@@ -137,6 +143,10 @@ int RunGame(const Options& options, app::WindowFrontEnd* window) {
     shell::GameController* game = shell::GameController::Instance();
     game->Configure(shell::ConnectServices());
     shell::ConnectControllerHooks(*game);
+    // Without a window the reminders are kept in memory only: the desktop
+    // shows nothing for a headless game.
+    if (window == nullptr)
+        platform::NotificationController::Instance()->SetService(std::make_unique<platform::HeadlessNotificationService>());
 
     app::HeadlessDriver::Setup setup;
     setup.engine = &engine;

@@ -1,7 +1,9 @@
 // Registration of the dialogs module's window behaviours.
 #include "dialogs/Registration.h"
 
+#include "dialogs/WindowAd.h"
 #include "dialogs/WindowLoadingScreen.h"
+#include "dialogs/WindowRate.h"
 #include "dialogs/WindowSettings.h"
 #include "dialogs/WindowSystemMessage.h"
 #include "engine/GameObject.h"
@@ -16,6 +18,8 @@ void RegisterBehaviours(ui::TemplateBuilder& builder) {
         builder.RegisterBehaviour("WindowSystemMessage",
                                   [](engine::GameObject& o) { o.AddComponent<WindowSystemMessage>(); });
     if (!builder.HasBehaviour(WindowSettings::kBehaviourName)) WindowSettings::Register(builder);
+    if (!builder.HasBehaviour(WindowRate::kBehaviourName)) WindowRate::Register(builder);
+    if (!builder.HasBehaviour(WindowAd::kBehaviourName)) WindowAd::Register(builder);
 }
 
 }  // namespace dialogs

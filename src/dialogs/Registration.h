@@ -1,5 +1,5 @@
 // The dialogs module's registration: adds its window behaviours
-// (WindowLoadingScreen, WindowSystemMessage, WindowSettings) to the template builder, so
+// (WindowLoadingScreen, WindowSystemMessage, WindowSettings, WindowRate, WindowAd) to the template builder, so
 // templates that list them get them. Called once by the game controller
 // before the first window is built.
 #pragma once

@@ -12,6 +12,7 @@
 
 #include "dialogs/Registration.h"
 #include "missions/Registration.h"
+#include "dialogs/RateController.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
@@ -211,6 +212,7 @@ engine::Routine GameController::LoadSave() {
     // 7
     Progress(0.75f);
     engine::Log::Info("------AdsAdapter------");
+    if (_services.initAds) _services.initAds();
     Progress(0.8f);
     co_await engine::WaitForSeconds(0.1);
     // 8
@@ -223,6 +225,7 @@ engine::Routine GameController::LoadSave() {
     // 9
     Progress(0.9f);
     ReopenLastCell();
+    if (_services.initNotifications) _services.initNotifications();
     engine::Log::Info("------LoadServerTime------");
     co_await LoadServerTime();
     // 10
@@ -466,7 +469,7 @@ void GameController::WireSettings(ui::Hud::Services& services) {
                              .isSocialLoggedIn = [] { return SocialLoggedIn(); },
                              .socialLogIn = [] { SocialLogIn(); },
                              .socialLogOut = [] { SocialLogOut(); },
-                             .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
+                             .showStore = [] { if (auto* rate = dialogs::RateController::Instance()) rate->ShowStore(); },
                              .enableFade = [this](bool on) { EnableFade(on); }});
     services.openSettings = [settingsWindow] {
         if (settingsWindow.Get() != nullptr) settingsWindow->Show("visible");

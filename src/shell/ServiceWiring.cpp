@@ -5,7 +5,11 @@
 
 
 #include "core/TaskController.h"
+#include "console/CustomConsole.h"
+#include "console/Registration.h"
 #include "dialogs/LocalizeAdapter.h"
+#include "dialogs/RateController.h"
+#include "dialogs/WindowAd.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
 #include "economy/CollectionController.h"
@@ -27,6 +31,8 @@
 #include "quiz/QuizController.h"
 #include "quiz/QuizPlayingField.h"
 #include "shell/GameController.h"
+#include "platform/AdsController.h"
+#include "platform/NotificationController.h"
 #include "ui/WindowController.h"
 
 namespace shell {
@@ -149,6 +155,18 @@ StartupServices ConnectServices() {
         if (economy::TimerManager* timers = economy::TimerManager::Instance()) timers->Pause();
     };
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
+    s.initAds = [] { platform::AdsAdapter::Init(); };
+    s.initNotifications = [] {
+        if (platform::NotificationController* reminders = platform::NotificationController::Instance()) {
+            reminders->SetHooks({.isSaveLoaded = [] { return persistence::SaveController::IsLoad(); },
+                                 .isCloudDataLoaded = AskCloud([](FireBaseController& c) { return c.IsLoadData(); }, false)});
+            reminders->Init();
+        }
+    };
+    s.checkIntent = [] {
+        if (platform::NotificationController* reminders = platform::NotificationController::Instance())
+            reminders->CheckIntentAndroid();
+    };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
     ConnectMissions(s);
@@ -206,6 +224,49 @@ void ConnectMatchPause(GameController& controller) {
 
 }  // namespace
 
+void RegisterConsoleActions(GameController& controller) {
+    console::CustomConsole* actions = console::CustomConsole::Instance();
+    if (actions == nullptr) return;
+    using persistence::SaveController;
+    actions->RegisterAction("Add 10000 coins", [&controller] {
+        SaveController::UpdateCoins(SaveController::GetCoins() + 10000);
+        SaveController::Save();
+        controller.UpdateHud();
+    });
+    actions->RegisterAction("Show Rate", [] {
+        if (dialogs::RateController* rate = dialogs::RateController::Instance()) rate->Show();
+    });
+    actions->RegisterAction("Energy 10", [] {
+        if (economy::TimerController* timers = economy::TimerController::Instance()) timers->UpdateEnergy(10);
+    });
+    actions->RegisterAction("Add 1000 stars", [&controller] {
+        SaveController::UpdateStars(SaveController::GetStars() + 1000);
+        SaveController::Save();
+        controller.UpdateHud();
+    });
+    actions->RegisterAction("Force tutorial complete", [&controller] {
+        SaveController::TutorialComplete();
+        if (ui::WindowController* windows = ui::WindowController::Instance())
+            if (windows->IsWindowOpen("Window:Tutorial")) windows->GetWindow("Window:Tutorial")->Show("hidden");
+        controller.EnableFade(false);
+        for (int i = 0; i < 7; ++i) {
+            SaveController::QuizCounter();
+            controller.UpdateHud();
+        }
+    });
+    actions->RegisterAction("Show Ads", [] { platform::AdsAdapter::ShowAds([] {}); });
+    actions->RegisterAction("Clear Energy", [] {
+        if (economy::TimerController* timers = economy::TimerController::Instance()) timers->UpdateEnergy(0);
+    });
+    // The offers register their own action under this text when they are
+    // wired (RegisterAction keeps the button's place and replaces the action).
+    actions->RegisterAction("Show king offer",
+                            [] { engine::Log::Warning("Console: Show king offer: the offers are not in this build"); });
+    actions->RegisterAction("вкл Тестовые вопросы", [] {
+        if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->SetDevCode();
+    });
+}
+
 void ConnectControllerHooks(GameController& controller) {
     ConnectQuizHooks(controller);
     ConnectMatchPause(controller);
@@ -220,7 +281,19 @@ void ConnectControllerHooks(GameController& controller) {
     persistence::SaveController::SetSocialLogout([] {
         if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
     });
-    controller.SetAfterStartup([&controller] { LogMissingHooks(controller); });
+    // The rating prompt dims the map; the game's own ads are drawn by
+    // "Window:Ad"; the developer console gets its actions and, once the
+    // registry is up, its screen.
+    if (dialogs::RateController* rate = dialogs::RateController::Instance())
+        rate->SetHooks({.enableFade = [&controller](bool on) { controller.EnableFade(on); }});
+    dialogs::WindowAd::InstallPresenter();
+    if (ui::WindowController* windows = ui::WindowController::Instance())
+        console::RegisterBehaviours(windows->Builder());
+    RegisterConsoleActions(controller);
+    controller.SetAfterStartup([&controller] {
+        LogMissingHooks(controller);
+        console::CreateDeveloperConsole();
+    });
     if (FireBaseController* cloud = FireBaseController::Instance())
         cloud->SetUpdateCheckHook({.SetData = [](const nlohmann::json& value) { dialogs::UpdateAdapter::SetData(value); },
                                    .ChangeStatus = [] { dialogs::UpdateAdapter::ChangeStatus(); }});

@@ -18,6 +18,10 @@ class GameController;
 // The table of services of this build.
 [[nodiscard]] StartupServices ConnectServices();
 
+// The developer console's action buttons, in their order (called by
+// ConnectControllerHooks).
+void RegisterConsoleActions(GameController& controller);
+
 // The cloud session's hooks back into the controller and the dialogs: the
 // HUD refresh request and the update check's configuration read.
 // Also hands the controller the check of the hooks, run and logged at the

@@ -54,6 +54,8 @@ struct StartupServices {
     std::function<void()> createRewards;     // the reward controller
     std::function<void()> initCollections;   // the collection controller
     std::function<void()> checkLink;         // linked accounts
+    std::function<void()> initAds;           // the rewarded ads (the first ad loads)
+    std::function<void()> initNotifications; // the local reminders (schedule replaced)
     // Entering the map.
     std::function<void()> loadEnergyData;    // the energy countdown
     // Missions: started on entering the map; the HUD's mission badges.
@@ -69,9 +71,7 @@ struct StartupServices {
     std::function<void()> checkPlayer;       // stays in the match or is removed
     std::function<void()> timersPause;       // countdowns reloaded from their deadlines
 
-    // Names of the empty slots this build needs; checkIntent (the
-    // notification that opened the app) is optional until notifications
-    // are built.
+    // Names of the empty slots this build needs.
     [[nodiscard]] std::vector<std::string> MissingHooks() const {
         std::vector<std::string> missing;
         const auto need = [&missing](bool set, const char* name) {
@@ -89,6 +89,9 @@ struct StartupServices {
         need(static_cast<bool>(createRewards), "createRewards");
         need(static_cast<bool>(initCollections), "initCollections");
         need(static_cast<bool>(checkLink), "checkLink");
+        need(static_cast<bool>(initAds), "initAds");
+        need(static_cast<bool>(initNotifications), "initNotifications");
+        need(static_cast<bool>(checkIntent), "checkIntent");
         need(static_cast<bool>(loadEnergyData), "loadEnergyData");
         need(static_cast<bool>(setTime), "setTime");
         need(static_cast<bool>(checkPlayer), "checkPlayer");

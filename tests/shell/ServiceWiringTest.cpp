@@ -25,9 +25,9 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 TEST(HookTables, EmptyTablesNameTheirNeededSlotsAndNotTheOptionalOnes) {
     const std::vector<std::string> startup = shell::StartupServices{}.MissingHooks();
     for (const char* slot : {"cloud", "userData", "serverTime", "initializeAuth", "initSocial", "initLanguage",
-                             "createRewards", "loadEnergyData", "timersPause"})
+                             "createRewards", "loadEnergyData", "timersPause", "initAds", "initNotifications",
+                             "checkIntent"})
         EXPECT_TRUE(Contains(startup, slot)) << slot;
-    EXPECT_FALSE(Contains(startup, "checkIntent")) << "notifications are not built yet";
 
     const std::vector<std::string> hud = ui::Hud::Services{}.MissingHooks();
     for (const char* slot : {"enableFade", "isSocialLoggedIn", "socialLogOut", "socialLogIn", "openSettings",

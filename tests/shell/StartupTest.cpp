@@ -160,9 +160,12 @@ TEST_F(ShellTest, StartUpStepsOfThisBuildRunInOrder) {
     extra.initLanguage = record("language");
     extra.createRewards = record("rewards");
     extra.initCollections = record("collections");
+    extra.initAds = record("ads");
     extra.checkLink = record("link");
+    extra.initNotifications = record("notifications");
     ASSERT_TRUE(RunStartup());
-    EXPECT_EQ(order, (std::vector<std::string>{"social", "language", "rewards", "collections", "link"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"social", "language", "rewards", "collections", "ads", "link",
+                                               "notifications"}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "economy/EconomyBehaviours.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "map/CellBase.h"
@@ -134,6 +135,23 @@ int main(int argc, char** argv) {
             if (window->Screenshot(engine, file, error)) ++written;
             else std::fprintf(stderr, "quizmap-gallery: %s: %s\n", file.string().c_str(), error.c_str());
         }
+    }
+    // The developer console is a screen, not a window: drawn once with all
+    // its parts (digit strip, open button, viewer) switched on.
+    try {
+        if (ui::UIWindow* console = registry.GetScreen("developerConsole")) {
+            engine::GameObject& root = console->GetGameObject();
+            engine::GameObject* parts = root.FindChild("Root");
+            for (std::size_t i = 0; parts != nullptr && i < parts->ChildCount(); ++i) parts->Child(i).SetActive(true);
+            for (int frame = 0; frame < 3; ++frame) engine.Step();
+            const std::filesystem::path file = out / FileName("developerConsole", "all");
+            if (window->Screenshot(engine, file, error)) ++written;
+            else std::fprintf(stderr, "quizmap-gallery: %s: %s\n", file.string().c_str(), error.c_str());
+            root.SetActive(false);
+            engine.Step();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quizmap-gallery: developerConsole: %s\n", e.what());
     }
     std::printf("quizmap-gallery: %d pictures in %s\n", written, out.string().c_str());
     window.reset();
