@@ -6,6 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "online/FireBaseAuthController.h"
+#include "online/UiRefresh.h"
 #include "platform/AnalyticController.h"
 
 namespace online {
@@ -77,9 +78,12 @@ void FireBaseController::InitUserData() {
     if (FireBaseAuthController::ID().empty()) return fail("no signed-in user");
     core->IsHasUserData(
         FireBaseAuthController::ID(),
-        [this](bool) {
+        [this, core](bool) {
             isLoadData = true;
             _InitUserDataStatus = TaskStatus::Complete;
+            // Gifts of the administrators: taken once, credited at the next
+            // HUD refresh.
+            if (core == _fireBaseCore.get()) core->GetAdminReward(FireBaseAuthController::ID(), [] { UiRefresh::Raise(); });
         },
         fail);
 }

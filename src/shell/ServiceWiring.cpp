@@ -8,6 +8,7 @@
 #include "economy/TimerController.h"
 #include "economy/TimerManager.h"
 #include "engine/Application.h"
+#include "online/AdminRewardController.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
@@ -105,7 +106,10 @@ void ConnectControllerHooks(GameController& controller) {
     persistence::SaveController::SetSocialLogout([] {
         if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
     });
-    controller.SetAfterStartup([&controller] { LogMissingHooks(controller); });
+    controller.SetAfterStartup([&controller] {
+        InstallAdminRewards(controller);
+        LogMissingHooks(controller);
+    });
     if (FireBaseController* cloud = FireBaseController::Instance())
         cloud->SetUpdateCheckHook({.SetData = [](const nlohmann::json& value) { dialogs::UpdateAdapter::SetData(value); },
                                    .ChangeStatus = [] { dialogs::UpdateAdapter::ChangeStatus(); }});
@@ -115,6 +119,24 @@ void ConnectControllerHooks(GameController& controller) {
         cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
         return true;
     });
+}
+
+std::function<void()> ApplyAdminRewards() {
+    return [] {
+        online::AdminRewardController::Apply([](const std::vector<persistence::AdminRewars>& gifts) {
+            if (economy::RewardController* rewards = economy::RewardController::Instance()) rewards->ApplyReward(gifts);
+        });
+    };
+}
+
+void InstallAdminRewards(GameController& controller) {
+    if (controller.Hud.Get() == nullptr) return;
+    ui::Hud::Services services = controller.Hud->GetServices();
+    if (services.applyAdminRewards) return;
+    services.applyAdminRewards = ApplyAdminRewards();
+    controller.Hud->SetServices(std::move(services));
+    // Gifts read before the slot was there wait for this refresh.
+    if (!online::AdminRewardController::Pending().empty()) controller.ForceUpdateUI = true;
 }
 
 std::vector<std::string> MissingHooks(const GameController& controller) {
