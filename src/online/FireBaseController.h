@@ -23,9 +23,11 @@
 // Threads: main thread, except the clock readers, IsLoadServerTime and
 // GetServerTimeStatus, which are safe from any thread.
 //
-// Not here: matchmaking and the room (their own controllers use the
-// core's references), administrator rewards, the pause snapshot of a
-// running match (it joins with the quiz).
+// Matchmaking, the room and the answer exchange are RoomSession's; the
+// controller keeps one per connection and signed-in user and forwards to it.
+//
+// Not here: administrator rewards (AdminRewardController), the pause
+// snapshot of a running match (it joins with the quiz).
 #pragma once
 
 #include <atomic>
@@ -36,6 +38,8 @@
 
 #include "online/FireBaseCore.h"
 #include "online/RequestBackoff.h"
+#include "online/RoomHooks.h"
+#include "online/RoomSession.h"
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
@@ -98,6 +102,25 @@ public:
     // Reads GameConfig/<getField> for the update check; only once the core exists.
     void CheckUpdate(const std::string& getField);
 
+    // [SECTION] matchmaking, the room and the answer exchange (RoomSession)
+    // What the room calls in the match model and the screen (quiz fills it).
+    void SetRoomHooks(RoomHooks hooks);
+    // The signed-in player's room session on the current connection; null
+    // before the connection or without a signed-in user.
+    [[nodiscard]] RoomSession* GetRoom();
+    void FindGame();
+    void SendForceGame();
+    void ForceClearListerner();
+    void Disconect(bool isWin);
+    void CheckOldGame();
+    void SetPlayerAnswer(int currentQuestion, bool isTrue, int questionCounter);
+    void UseImmunity(int currentQuestion);
+    void SendEmoji(int index);
+    void SendFiftyFifty();
+    void ResetUserAnswer();
+    void QuizeSubscribe();
+    void LoadQuestion();
+
     // The connection's service has accepted the current id token (a renewed
     // one counts once the service has answered it).
     [[nodiscard]] bool IsAuthTokenAccepted() const;
@@ -116,6 +139,10 @@ private:
     FireBaseCore* CoreForRequest(const char* operation);
 
     std::unique_ptr<FireBaseCore> _fireBaseCore;
+    std::unique_ptr<RoomSession> _room;   // of _roomCore and _roomUid
+    const FireBaseCore* _roomCore = nullptr;
+    std::string _roomUid;
+    RoomHooks _roomHooks;
     ServerType _serverType = ServerType::Realese;
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;

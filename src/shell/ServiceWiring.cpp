@@ -14,6 +14,8 @@
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
+#include "quiz/FireBaseMode.h"
+#include "quiz/QuizController.h"
 #include "core/TaskController.h"
 #include "shell/GameController.h"
 #include "dialogs/WindowSettings.h"
@@ -106,6 +108,7 @@ void ConnectControllerHooks(GameController& controller) {
     persistence::SaveController::SetSocialLogout([] {
         if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
     });
+    ConnectOnlineMatch(controller);
     controller.SetAfterStartup([&controller] {
         InstallAdminRewards(controller);
         LogMissingHooks(controller);
@@ -118,6 +121,44 @@ void ConnectControllerHooks(GameController& controller) {
         if (cloud == nullptr || cloud->GetCore() == nullptr) return false;
         cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
         return true;
+    });
+}
+
+void ConnectOnlineMatch(GameController& controller) {
+    if (quiz::QuizController* match = quiz::QuizController::Instance()) {
+        quiz::QuizHooks hooks = match->Hooks();
+        hooks.createOnlineMode = [] { return std::make_unique<quiz::FireBaseMode>(); };
+        if (!hooks.questionsReady) hooks.questionsReady = [&controller] { controller.FindGame = true; };
+        if (!hooks.resetCloudAnswer) hooks.resetCloudAnswer = WithCloud([](FireBaseController& c) { c.ResetUserAnswer(); });
+        match->SetHooks(std::move(hooks));
+    }
+    quiz::ConnectRoomHooks({
+        .publicCard =
+            [] {
+                online::PublicInfo card;
+                if (online::FacebookController* social = online::FacebookController::Instance()) {
+                    card.fb_id = social->UserId();
+                    card.user_photo = social->UserPhotoPath();
+                }
+                card.extra_try = persistence::SaveController::ExtraTryTimer() > 0;
+                card.Frame = persistence::SaveController::GetCurrentFrame();
+                // The energy ticket is not kept in the saved state yet.
+                card.useTicket = false;
+                card.avatar_index = persistence::SaveController::GetDefaultAvatarIndex();
+                return card;
+            },
+        .language =
+            [] {
+                dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance();
+                return language != nullptr ? language->GetLanguageCode() : std::string("en_US");
+            },
+        .isStartFindGame = [&controller] { return controller.StartFindGame(); },
+        .clearFindGame = [&controller] { controller.FindGame = false; },
+        .spendEnergy =
+            [] {
+                if (economy::TimerController* timers = economy::TimerController::Instance())
+                    timers->UpdateEnergy(persistence::SaveController::GetEnergy() - 1);
+            },
     });
 }
 

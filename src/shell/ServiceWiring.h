@@ -25,6 +25,11 @@ class GameController;
 // end of start-up.
 void ConnectControllerHooks(GameController& controller);
 
+// The online match: QuizHooks::createOnlineMode (FireBaseMode) and the
+// room's hooks into the model, the screen, the card, the language and the
+// energy (called by ConnectControllerHooks).
+void ConnectOnlineMatch(GameController& controller);
+
 // The HUD's applyAdminRewards slot: credits the administrator rewards
 // waiting in AdminRewardController through RewardController.
 [[nodiscard]] std::function<void()> ApplyAdminRewards();
