@@ -389,13 +389,15 @@ void RoomSession::AddSubscribeQuestion(const Snapshot& child) { Call(_hooks.ques
 
 void RoomSession::LoadQuestion() {
     if (isDisconnect || !_userGameReference.IsValid()) return;
+    ++*_loadInFlight;
     _core.RoomLoadNextQuestions(_currentGame)
         .RunTransaction(
             [](const json& current) -> std::optional<json> {
                 if (current.is_boolean() && current.get<bool>()) return std::nullopt;  // already asked
                 return json(true);
             },
-            [](const DatabaseError& e, bool committed, const Snapshot&) {
+            [inFlight = _loadInFlight](const DatabaseError& e, bool committed, const Snapshot&) {
+                --*inFlight;
                 if (e) {
                     Error("load_next_questions " + e.Code());
                 } else if (committed) {

@@ -73,6 +73,8 @@ public:
     void LoadQuestion();
     void ResetUserAnswer() { isPlayerAnswer = false; }
     [[nodiscard]] bool IsPlayerAnswer() const { return isPlayerAnswer; }
+    // load_next_questions transactions sent and not yet answered.
+    [[nodiscard]] int LoadRequestsInFlight() const { return *_loadInFlight; }
 
     // [SECTION] state (read by tests and the facade)
     std::string _currentGame;
@@ -107,6 +109,7 @@ private:
     cloud::client::ListenerRegistration _gameIdListener;
     cloud::client::ListenerRegistration _questionsListener;
     std::function<double()> _serverClock;
+    std::shared_ptr<int> _loadInFlight = std::make_shared<int>(0);
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

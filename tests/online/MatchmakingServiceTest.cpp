@@ -124,7 +124,8 @@ TEST_F(MatchmakingServiceTest, RoomsFormAsTheyShould) {
 TEST_F(MatchmakingServiceTest, MoreQuestionsOnceAndTheFinishedRoomGoes) {
     auto players = Players(2);
     ASSERT_EQ(players.size(), 2u);
-    for (auto& p : players) EXPECT_EQ(p->Set("match/fr_Fr/" + p->Uid(), 2), "");
+    for (auto& p : players) EXPECT_EQ(p->Set("match/fr_Fr/" + p->Uid(), 1), "");
+    EXPECT_EQ(players[0]->Set("match/fr_Fr/" + players[0]->Uid(), 2), "");
     const std::string gid = RoomOf(*players[0]);
     ASSERT_FALSE(gid.empty());
     ASSERT_EQ(RoomOf(*players[1]), gid);
@@ -199,7 +200,8 @@ TEST_F(MatchmakingServiceTest, RulesKeepPlayersToTheirOwnEntries) {
     EXPECT_NE(a.Set("match/pl_PL/" + b.Uid(), 1), "");
     EXPECT_NE(a.Set("match/pl_PL/" + a.Uid(), 3), "");
     EXPECT_NE(a.Set("Users/" + a.Uid() + "/AdminRewards/3", 500), "");
-    for (auto& p : players) EXPECT_EQ(p->Set("match/pl_PL/" + p->Uid(), 2), "");
+    for (auto& p : players) EXPECT_EQ(p->Set("match/pl_PL/" + p->Uid(), 1), "");
+    EXPECT_EQ(a.Set("match/pl_PL/" + a.Uid(), 2), "");
     const std::string gid = RoomOf(a);
     ASSERT_FALSE(gid.empty());
     ASSERT_EQ(RoomOf(b), gid);
