@@ -194,6 +194,16 @@ TEST_F(RoomSessionTest, AStaleRoomIsRefusedAndAFreshOneForced) {
     ASSERT_TRUE(PumpUntilLogged("force complete"));
 }
 
+TEST_F(RoomSessionTest, ARoomFourSecondsOldIsTaken) {
+    _lang = "fr_Fr";
+    Controller().SetServerTimeForTests(std::chrono::system_clock::time_point(std::chrono::milliseconds(kNowMs + 4000)));
+    Controller().FindGame();
+    Room().SendForceGame();
+    ASSERT_TRUE(PumpUntil([&] { return _rec.energySpent == 1; }));
+    ASSERT_EQ(_rec.startTimers.size(), 1u);
+    EXPECT_DOUBLE_EQ(_rec.startTimers[0], std::fmod(kNowMs / 1000.0, 86400.0) + 2.0);
+}
+
 TEST_F(RoomSessionTest, TwoClientsAskingForMoreQuestionsMakeOneRequest) {
     _lang = "pl_PL";
     auto others = Others(1);

@@ -270,8 +270,12 @@ void Matchmaker::OnLoadNext(const std::string& gid, bool value) {
     std::lock_guard lock(_mutex);
     if (!_client) return;
     const auto it = _rooms.find(gid);
-    if (it == _rooms.end() || !value || it->second.loading) return;
+    if (it == _rooms.end() || !value) return;
     Room& room = it->second;
+    if (room.loading) {
+        room.askedAgain = true;  // answered when the batch in flight is written
+        return;
+    }
     const auto lang = _languages.find(room.lang);
     if (lang == _languages.end()) return;
     room.loading = true;
@@ -284,7 +288,17 @@ void Matchmaker::OnLoadNext(const std::string& gid, bool value) {
     _client->Ref("games/" + gid).UpdateChildren(update, [this, gid](const DatabaseError& e) {
         std::lock_guard lock(_mutex);
         if (e) Log("questions for " + gid + " not written: " + e.Code());
-        if (const auto r = _rooms.find(gid); r != _rooms.end()) r->second.loading = false;
+        const auto r = _rooms.find(gid);
+        if (r == _rooms.end() || !_client) return;
+        r->second.loading = false;
+        if (!r->second.askedAgain) return;
+        r->second.askedAgain = false;
+        // Asked again meanwhile: serve it if the flag still says so.
+        _client->Ref("games/" + gid + "/load_next_questions")
+            .GetValue([this, gid](const DatabaseError& e2, const DataSnapshot& v) {
+                const json value = v.Value();
+                if (!e2) OnLoadNext(gid, value.is_boolean() && value.get<bool>());
+            });
     });
 }
 

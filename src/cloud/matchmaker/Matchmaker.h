@@ -107,6 +107,7 @@ private:
         std::unordered_map<std::string, std::string> status;
         std::chrono::steady_clock::time_point created;
         bool loading = false;
+        bool askedAgain = false;  // a request came while a batch was being written
         std::vector<client::ListenerRegistration> listeners;
     };
 
