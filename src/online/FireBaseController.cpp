@@ -85,7 +85,10 @@ void FireBaseController::InitUserData() {
             _InitUserDataStatus = TaskStatus::Complete;
             // Gifts of the administrators: taken once, credited at the next
             // HUD refresh.
-            if (core == _fireBaseCore.get()) core->GetAdminReward(FireBaseAuthController::ID(), [] { UiRefresh::Raise(); });
+            if (core != _fireBaseCore.get()) return;
+            core->GetAdminReward(FireBaseAuthController::ID(), [] { UiRefresh::Raise(); });
+            // A room left over from an earlier run is closed for this player.
+            if (RoomSession* room = GetRoom()) room->CheckOldGame();
         },
         fail);
 }
