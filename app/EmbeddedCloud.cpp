@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "cloud/matchmaker/Matchmaker.h"
 #include "cloud/server/CloudServer.h"
 #include "cloud/server/ServerClock.h"
 #include "cloud/server/ServerSettings.h"
@@ -24,6 +25,17 @@ bool EmbeddedCloud::TryStart(std::uint16_t port, std::string& error) {
     auto server = std::make_unique<cloud::CloudServer>(settings);
     if (!server->start(error)) return false;
     _server = std::move(server);
+    cloud::matchmaker::MatchmakerOptions options;
+    options.url = Url();
+    options.serviceToken = _server->adminToken();
+    options.poolDir = std::string(QUIZMAP_ASSETS_DIR) + "/questions/online";
+    options.log = [](std::string_view line) { engine::Log::Info("matchmaker: " + std::string(line)); };
+    _matchmaker = std::make_unique<cloud::matchmaker::Matchmaker>(std::move(options));
+    std::string why;
+    if (!_matchmaker->Start(&why)) {
+        engine::Log::Error("EmbeddedCloud: the matchmaker did not start: " + why);
+        _matchmaker.reset();
+    }
     return true;
 }
 
@@ -42,6 +54,8 @@ bool EmbeddedCloud::Start(std::string& error) {
 }
 
 void EmbeddedCloud::Stop() {
+    if (_matchmaker) _matchmaker->Stop();
+    _matchmaker.reset();
     if (_server) _server->stop();
     _server.reset();
 }

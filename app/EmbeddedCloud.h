@@ -16,6 +16,9 @@
 
 namespace cloud {
 class CloudServer;
+namespace matchmaker {
+class Matchmaker;
+}
 }
 
 namespace app {
@@ -45,6 +48,8 @@ private:
     std::filesystem::path _dataDir;
     bool _virtualClock;
     std::unique_ptr<cloud::CloudServer> _server;
+    // The matchmaking service beside it, as in quizmap-cloud.
+    std::unique_ptr<cloud::matchmaker::Matchmaker> _matchmaker;
 };
 
 }  // namespace app

@@ -1,13 +1,23 @@
 // quizmap-cloud: the realtime database service, and its admin command.
 //
-//   quizmap-cloud [SETTINGS]             run the server until SIGTERM/SIGINT
+//   quizmap-cloud [SETTINGS] [--no-matchmaker] [--questions DIR]
+//                                        run the server (and, unless told
+//                                        not to, the matchmaking service
+//                                        against it) until SIGTERM/SIGINT
+//   quizmap-cloud matchmaker --db URL [--admin-token-file FILE | --data-dir DIR] [--questions DIR]
+//                                        the matchmaking service alone,
+//                                        against a remote database
 //   quizmap-cloud admin get|set|update|remove PATH [JSON]
 //   quizmap-cloud admin journal check|salvage [--data-dir DIR]
+//   quizmap-cloud admin reward UID KIND QUANTITY
+//                                        give a player an administrator
+//                                        reward (Users/UID/AdminRewards/KIND)
 //
-// The server itself is CloudServer (src/cloud/server); this file parses the
-// command line, waits for a stop signal, and implements the admin command as
-// a small WebSocket client that authenticates with the service credential
-// read from the data folder (or --admin-token-file) and sends one request.
+// The server itself is CloudServer (src/cloud/server) and the matchmaking
+// service Matchmaker (src/cloud/matchmaker); this file parses the command
+// line, waits for a stop signal, and implements the admin command as a small
+// WebSocket client that authenticates with the service credential read from
+// the data folder (or --admin-token-file) and sends one request.
 // "admin journal" works on the files of a stopped service instead: check
 // lists what the journal holds and where it is damaged (exit 1 when it is),
 // salvage writes a new journal of every readable record and keeps the
@@ -16,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +38,7 @@
 
 #include "cloud/common/FrameAssembler.h"
 #include "cloud/common/Path.h"
+#include "cloud/matchmaker/Matchmaker.h"
 #include "cloud/server/CloudServer.h"
 #include "cloud/server/Journal.h"
 #include "cloud/server/SecretFile.h"
@@ -70,6 +82,33 @@ bool parseAdminArgs(const std::vector<std::string>& args, AdminArgs& out, std::s
         } else {
             positional.push_back(a);
         }
+    }
+    if (!positional.empty() && positional[0] == "reward") {
+        // reward UID KIND QUANTITY -> update Users/UID/AdminRewards {KIND: QUANTITY}
+        if (positional.size() != 4) return (error = "admin reward needs UID KIND QUANTITY", false);
+        int kind = -1;
+        long long quantity = 0;
+        try {
+            std::size_t used = 0;
+            kind = std::stoi(positional[2], &used);
+            if (used != positional[2].size()) kind = -1;
+            quantity = std::stoll(positional[3], &used);
+            if (used != positional[3].size()) quantity = 0;
+        } catch (const std::exception&) {
+            kind = -1;
+        }
+        // The kinds of the item catalogue: 0 ExtraTry .. 11 Trophies.
+        if (kind < 0 || kind > 11) return (error = "admin reward: KIND must be a reward kind 0..11", false);
+        if (quantity <= 0 || quantity > 1000000000LL) {
+            return (error = "admin reward: QUANTITY must be a whole number from 1 to 1000000000", false);
+        }
+        if (positional[1].empty() || positional[1].find_first_of("./$#[]") != std::string::npos) {
+            return (error = "admin reward: malformed UID", false);
+        }
+        out.command = "update";
+        out.path = "Users/" + positional[1] + "/AdminRewards";
+        out.value = json{{std::to_string(kind), quantity}}.dump();
+        return true;
     }
     if (positional.size() < 2) return (error = "admin needs a command and a path", false);
     out.command = positional[0];
@@ -236,15 +275,26 @@ int runAdmin(const std::vector<std::string>& argv) {
     }
 }
 
-int runServer(const std::vector<std::string>& argv) {
-    cloud::ServerSettings settings;
-    bool help = false;
-    if (auto error = settings.parse(argv, &help)) return usage(*error);
-    if (help) {
-        std::cout << cloud::ServerSettings::helpText();
-        return 0;
+std::string defaultQuestionsDir() { return std::string(QUIZMAP_ASSETS_DIR) + "/questions/online"; }
+
+// Takes "--name VALUE" out of `args`; false when it is not there.
+bool takeFlag(std::vector<std::string>& args, const std::string& name, std::string* value) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) continue;
+        if (value == nullptr) {
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+        if (i + 1 >= args.size()) return false;
+        *value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return true;
     }
-    // Stop signals are taken by sigwait below, on this thread only.
+    return false;
+}
+
+sigset_t blockStopSignals() {
+    // Stop signals are taken by sigwait, on the main thread only.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
@@ -254,6 +304,53 @@ int runServer(const std::vector<std::string>& argv) {
     // Past a file size limit (RLIMIT_FSIZE) a write fails with EFBIG, which
     // the journal treats as a full disk, instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    return signals;
+}
+
+cloud::matchmaker::MatchmakerOptions matchmakerOptions(std::string url, std::string token, std::string questions) {
+    cloud::matchmaker::MatchmakerOptions options;
+    options.url = std::move(url);
+    options.serviceToken = std::move(token);
+    options.poolDir = std::move(questions);
+    return options;
+}
+
+int runMatchmaker(std::vector<std::string> args) {
+    std::string url, tokenFile, dataDir = "cloud-data", questions = defaultQuestionsDir();
+    if (!takeFlag(args, "--db", &url)) return usage("matchmaker needs --db ws://HOST:PORT/.ws?ns=NAME");
+    takeFlag(args, "--admin-token-file", &tokenFile);
+    takeFlag(args, "--data-dir", &dataDir);
+    takeFlag(args, "--questions", &questions);
+    if (!args.empty()) return usage("unknown matchmaker argument " + args[0]);
+    std::string token, error;
+    if (!cloud::SecretFile::load(tokenFile.empty() ? dataDir + "/admin-token" : tokenFile, token, error)) {
+        std::cerr << "quizmap-cloud matchmaker: " << error << "\n";
+        return 1;
+    }
+    sigset_t signals = blockStopSignals();
+    cloud::matchmaker::Matchmaker matchmaker(matchmakerOptions(url, token, questions));
+    if (!matchmaker.Start(&error)) {
+        std::cerr << "quizmap-cloud matchmaker: " << error << "\n";
+        return 1;
+    }
+    int received = 0;
+    sigwait(&signals, &received);
+    matchmaker.Stop();
+    return 0;
+}
+
+int runServer(std::vector<std::string> argv) {
+    const bool withMatchmaker = !takeFlag(argv, "--no-matchmaker", nullptr);
+    std::string questions = defaultQuestionsDir();
+    takeFlag(argv, "--questions", &questions);
+    cloud::ServerSettings settings;
+    bool help = false;
+    if (auto error = settings.parse(argv, &help)) return usage(*error);
+    if (help) {
+        std::cout << cloud::ServerSettings::helpText();
+        return 0;
+    }
+    sigset_t signals = blockStopSignals();
 
     cloud::CloudServer server(settings);
     std::string error;
@@ -261,8 +358,21 @@ int runServer(const std::vector<std::string>& argv) {
         std::cerr << "quizmap-cloud: " << error << "\n";
         return 1;
     }
+    // The matchmaking service runs beside the database as one more client
+    // holding the service credential.
+    std::unique_ptr<cloud::matchmaker::Matchmaker> matchmaker;
+    if (withMatchmaker) {
+        matchmaker = std::make_unique<cloud::matchmaker::Matchmaker>(
+            matchmakerOptions("ws://127.0.0.1:" + std::to_string(server.port()) + "/.ws?v=5&ns=quizmap",
+                              server.adminToken(), questions));
+        if (!matchmaker->Start(&error)) {
+            std::cerr << "quizmap-cloud: the matchmaker did not start: " << error << "\n";
+            matchmaker.reset();
+        }
+    }
     int received = 0;
     sigwait(&signals, &received);
+    if (matchmaker) matchmaker->Stop();
     server.stop();
     return 0;
 }
@@ -272,5 +382,8 @@ int runServer(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "admin") return runAdmin(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "matchmaker") {
+        return runMatchmaker(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     return runServer(args);
 }

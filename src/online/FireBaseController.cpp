@@ -6,6 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "online/FireBaseAuthController.h"
+#include "online/UiRefresh.h"
 #include "platform/AnalyticController.h"
 
 namespace online {
@@ -29,6 +30,8 @@ void FireBaseController::InitFireBase() {
     }
     _connectDeferred = false;
     try {
+        _room.reset();  // it holds the old core
+        _roomCore = nullptr;
         _fireBaseCore = std::make_unique<FireBaseCore>(_serverType);
     } catch (const std::invalid_argument& e) {
         engine::Log::Error(std::string("[FireBaseController] InitFireBase: argument error: ") + e.what());
@@ -77,9 +80,15 @@ void FireBaseController::InitUserData() {
     if (FireBaseAuthController::ID().empty()) return fail("no signed-in user");
     core->IsHasUserData(
         FireBaseAuthController::ID(),
-        [this](bool) {
+        [this, core](bool) {
             isLoadData = true;
             _InitUserDataStatus = TaskStatus::Complete;
+            // Gifts of the administrators: taken once, credited at the next
+            // HUD refresh.
+            if (core != _fireBaseCore.get()) return;
+            core->GetAdminReward(FireBaseAuthController::ID(), [] { UiRefresh::Raise(); });
+            // A room left over from an earlier run is closed for this player.
+            if (RoomSession* room = GetRoom()) room->CheckOldGame();
         },
         fail);
 }
@@ -97,8 +106,9 @@ void FireBaseController::LoadServerTime() {
         FireBaseAuthController::ID(), _serverClock, [this] { _LoadServerTimeStatus = TaskStatus::Complete; }, fail);
 }
 
-void FireBaseController::Update(float) {
+void FireBaseController::Update(float deltaTime) {
     if (_connectDeferred && _connectBackoff.Ready()) InitFireBase();
+    if (_room) _room->Step(deltaTime);
     FireBaseAuthController::RenewTokenIfDue();
     if (!_fireBaseCore) return;
     const std::int64_t now = engine::Clock::UtcNowMilliseconds();
@@ -157,6 +167,93 @@ void FireBaseController::CheckUpdate(const std::string& getField) {
         platform::AnalyticController::SendError("OnApplicationPause CheckUpdate", e.what());
         if (_updateCheck.ChangeStatus) _updateCheck.ChangeStatus();
     }
+}
+
+}  // namespace online
+
+namespace online {
+
+void FireBaseController::SetRoomHooks(RoomHooks hooks) {
+    _roomHooks = std::move(hooks);
+    if (_room) _room->SetHooks(_roomHooks);
+}
+
+RoomSession* FireBaseController::GetRoom() {
+    FireBaseCore* core = _fireBaseCore.get();
+    const std::string& uid = FireBaseAuthController::ID();
+    if (core == nullptr || uid.empty()) return nullptr;
+    if (!_room || _roomCore != core || _roomUid != uid) {
+        _room = std::make_unique<RoomSession>(*core, uid, [this] { return GetSetverTimer(); });
+        _room->SetHooks(_roomHooks);
+        _roomCore = core;
+        _roomUid = uid;
+    }
+    return _room.get();
+}
+
+void FireBaseController::FindGame() {
+    RoomSession* room = GetRoom();
+    if (room == nullptr) {
+        engine::Log::Error("[FireBaseController] FindGame: no connection or no signed-in user");
+        return;
+    }
+    room->FindGame();
+}
+
+void FireBaseController::SendForceGame() {
+    if (RoomSession* room = GetRoom()) room->SendForceGame();
+}
+
+void FireBaseController::ForceClearListerner() {
+    if (_room) _room->ForceClearListerner();
+}
+
+void FireBaseController::Disconect(bool isWin) {
+    if (RoomSession* room = GetRoom()) room->Disconect(isWin);
+}
+
+void FireBaseController::CheckOldGame() {
+    if (RoomSession* room = GetRoom()) room->CheckOldGame();
+}
+
+void FireBaseController::SetPlayerAnswer(int currentQuestion, bool isTrue, int /*questionCounter: not sent*/) {
+    if (RoomSession* room = GetRoom()) {
+        room->SendPlayerAnswer({{"question", isTrue},
+                                {"created", cloud::client::DatabaseReference::ServerTimestamp()},
+                                {"current_question", currentQuestion}});
+    }
+}
+
+void FireBaseController::UseImmunity(int currentQuestion) {
+    if (RoomSession* room = GetRoom()) {
+        room->SendJustData({{"bonus", "immunity"},
+                            {"created", cloud::client::DatabaseReference::ServerTimestamp()},
+                            {"current_question", currentQuestion}});
+    }
+}
+
+void FireBaseController::SendEmoji(int index) {
+    if (RoomSession* room = GetRoom()) {
+        room->SendJustData({{"emoji", index}, {"created", cloud::client::DatabaseReference::ServerTimestamp()}});
+    }
+}
+
+void FireBaseController::SendFiftyFifty() {
+    if (RoomSession* room = GetRoom()) {
+        room->SendJustData({{"fifty_fifty", "0"}, {"created", cloud::client::DatabaseReference::ServerTimestamp()}});
+    }
+}
+
+void FireBaseController::ResetUserAnswer() {
+    if (_room) _room->ResetUserAnswer();
+}
+
+void FireBaseController::QuizeSubscribe() {
+    if (RoomSession* room = GetRoom()) room->QuizSubscribe();
+}
+
+void FireBaseController::LoadQuestion() {
+    if (RoomSession* room = GetRoom()) room->LoadQuestion();
 }
 
 }  // namespace online

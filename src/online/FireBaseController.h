@@ -23,8 +23,12 @@
 // Threads: main thread, except the clock readers, IsLoadServerTime and
 // GetServerTimeStatus, which are safe from any thread.
 //
-// Not here: matchmaking and the room (their own controllers use the
-// core's references), administrator rewards.
+// Matchmaking, the room and the answer exchange are RoomSession's; the
+// controller keeps one per connection and signed-in user and forwards to it.
+// The pause snapshot of a running match and the resume check are
+// MatchPause's.
+//
+// Not here: administrator rewards (AdminRewardController).
 #pragma once
 
 #include <atomic>
@@ -36,6 +40,8 @@
 #include "online/FireBaseCore.h"
 #include "online/RequestBackoff.h"
 #include "online/MatchPause.h"
+#include "online/RoomHooks.h"
+#include "online/RoomSession.h"
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
@@ -99,6 +105,25 @@ public:
     // Reads GameConfig/<getField> for the update check; only once the core exists.
     void CheckUpdate(const std::string& getField);
 
+    // [SECTION] matchmaking, the room and the answer exchange (RoomSession)
+    // What the room calls in the match model and the screen (quiz fills it).
+    void SetRoomHooks(RoomHooks hooks);
+    // The signed-in player's room session on the current connection; null
+    // before the connection or without a signed-in user.
+    [[nodiscard]] RoomSession* GetRoom();
+    void FindGame();
+    void SendForceGame();
+    void ForceClearListerner();
+    void Disconect(bool isWin);
+    void CheckOldGame();
+    void SetPlayerAnswer(int currentQuestion, bool isTrue, int questionCounter);
+    void UseImmunity(int currentQuestion);
+    void SendEmoji(int index);
+    void SendFiftyFifty();
+    void ResetUserAnswer();
+    void QuizeSubscribe();
+    void LoadQuestion();
+
     // The connection's service has accepted the current id token (a renewed
     // one counts once the service has answered it).
     [[nodiscard]] bool IsAuthTokenAccepted() const;
@@ -117,6 +142,10 @@ private:
     FireBaseCore* CoreForRequest(const char* operation);
 
     std::unique_ptr<FireBaseCore> _fireBaseCore;
+    std::unique_ptr<RoomSession> _room;   // of _roomCore and _roomUid
+    const FireBaseCore* _roomCore = nullptr;
+    std::string _roomUid;
+    RoomHooks _roomHooks;
     ServerType _serverType = ServerType::Realese;
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;

@@ -13,6 +13,7 @@
 #include "cloud/common/Path.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
+#include "online/AdminRewardController.h"
 #include "engine/MainThreadDispatcher.h"
 #include "online/RecordJson.h"
 #include "online/TimestampRecord.h"
@@ -308,6 +309,35 @@ FireBaseCore::Ref FireBaseCore::GameConfigField(std::string_view field) const {
 }
 
 // [SECTION] administrator rewards
+
+void FireBaseCore::GetAdminReward(const std::string& uid, std::function<void()> removed) {
+    if (!_usersMainReference.IsValid()) return;
+    const Ref node = UserAdminRewards(uid);
+    node.GetValue(WhileAlive([this, node, removed = std::move(removed)](const cloud::client::DatabaseError& error,
+                                                                       const DataSnapshot& snapshot) {
+        if (error) {
+            LogError("GetAdminReward", error.Code() + " " + error.Message());
+            return;
+        }
+        if (!snapshot.HasChildren()) return;
+        engine::Log::Info("найдена награда от админов");
+        try {
+            AdminRewardController::SetReward(snapshot, [this, node, removed] {
+                if (!_usersMainReference.IsValid()) return;
+                // Removing a node already removed does nothing.
+                node.RemoveValue(WhileAlive([removed](const cloud::client::DatabaseError& e) {
+                    if (e) {
+                        LogError("GetAdminReward", "removal: " + e.Code() + " " + e.Message());
+                        return;
+                    }
+                    if (removed) removed();
+                }));
+            });
+        } catch (const std::exception& e) {
+            LogError("GetAdminReward", e.what());
+        }
+    }));
+}
 
 std::vector<persistence::AdminRewars> FireBaseCore::ReadAdminRewards(const DataSnapshot& rewards) {
     std::vector<persistence::AdminRewars> out;

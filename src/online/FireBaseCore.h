@@ -130,6 +130,14 @@ public:
     [[nodiscard]] Ref RoomLoadNextQuestions(std::string_view gid) const;
     [[nodiscard]] Ref GameConfigField(std::string_view field) const;
 
+    // Reads Users/<uid>/AdminRewards once: when it has children, logs
+    // "найдена награда от админов", fills AdminRewardController's pending
+    // list and removes the node; `removed` runs when a removal has finished
+    // (the caller asks for a HUD refresh there). Nothing before the top
+    // nodes are open, for an empty or missing node, or on a failed read
+    // (logged).
+    void GetAdminReward(const std::string& uid, std::function<void()> removed);
+
     // The administrator rewards of a user node's "AdminRewards" child, in
     // key order; reading stops at the first child whose key or value is not
     // an integer (or names no reward kind), which is logged.

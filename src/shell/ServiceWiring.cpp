@@ -4,13 +4,13 @@
 #include <cstdio>
 
 
-#include "core/TaskController.h"
 #include "console/CustomConsole.h"
 #include "console/Registration.h"
+#include "core/TaskController.h"
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/RateController.h"
-#include "dialogs/WindowAd.h"
 #include "dialogs/UpdateAdapter.h"
+#include "dialogs/WindowAd.h"
 #include "dialogs/WindowSettings.h"
 #include "economy/CollectionController.h"
 #include "economy/RewardController.h"
@@ -22,17 +22,19 @@
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
 #include "missions/WindowMissions.h"
+#include "online/AdminRewardController.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
 #include "persistence/SaveController.h"
+#include "platform/AdsController.h"
+#include "platform/NotificationController.h"
+#include "quiz/FireBaseMode.h"
 #include "quiz/QuizController.h"
 #include "quiz/QuizPlayingField.h"
 #include "shell/GameController.h"
-#include "platform/AdsController.h"
-#include "platform/NotificationController.h"
 #include "ui/WindowController.h"
 
 namespace shell {
@@ -290,7 +292,9 @@ void ConnectControllerHooks(GameController& controller) {
     if (ui::WindowController* windows = ui::WindowController::Instance())
         console::RegisterBehaviours(windows->Builder());
     RegisterConsoleActions(controller);
+    ConnectOnlineMatch(controller);
     controller.SetAfterStartup([&controller] {
+        InstallAdminRewards(controller);
         LogMissingHooks(controller);
         console::CreateDeveloperConsole();
     });
@@ -304,6 +308,62 @@ void ConnectControllerHooks(GameController& controller) {
         return true;
     });
     ConnectMissionHooks(controller);
+}
+
+void ConnectOnlineMatch(GameController& controller) {
+    if (quiz::QuizController* match = quiz::QuizController::Instance()) {
+        quiz::QuizHooks hooks = match->Hooks();
+        hooks.createOnlineMode = [] { return std::make_unique<quiz::FireBaseMode>(); };
+        if (!hooks.questionsReady) hooks.questionsReady = [&controller] { controller.FindGame = true; };
+        if (!hooks.resetCloudAnswer) hooks.resetCloudAnswer = WithCloud([](FireBaseController& c) { c.ResetUserAnswer(); });
+        match->SetHooks(std::move(hooks));
+    }
+    quiz::ConnectRoomHooks({
+        .publicCard =
+            [] {
+                online::PublicInfo card;
+                if (online::FacebookController* social = online::FacebookController::Instance()) {
+                    card.fb_id = social->UserId();
+                    card.user_photo = social->UserPhotoPath();
+                }
+                card.extra_try = persistence::SaveController::ExtraTryTimer() > 0;
+                card.Frame = persistence::SaveController::GetCurrentFrame();
+                // The energy ticket is not kept in the saved state yet.
+                card.useTicket = false;
+                card.avatar_index = persistence::SaveController::GetDefaultAvatarIndex();
+                return card;
+            },
+        .language =
+            [] {
+                dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance();
+                return language != nullptr ? language->GetLanguageCode() : std::string("en_US");
+            },
+        .isStartFindGame = [&controller] { return controller.StartFindGame(); },
+        .clearFindGame = [&controller] { controller.FindGame = false; },
+        .spendEnergy =
+            [] {
+                if (economy::TimerController* timers = economy::TimerController::Instance())
+                    timers->UpdateEnergy(persistence::SaveController::GetEnergy() - 1);
+            },
+    });
+}
+
+std::function<void()> ApplyAdminRewards() {
+    return [] {
+        online::AdminRewardController::Apply([](const std::vector<persistence::AdminRewars>& gifts) {
+            if (economy::RewardController* rewards = economy::RewardController::Instance()) rewards->ApplyReward(gifts);
+        });
+    };
+}
+
+void InstallAdminRewards(GameController& controller) {
+    if (controller.Hud.Get() == nullptr) return;
+    ui::Hud::Services services = controller.Hud->GetServices();
+    if (services.applyAdminRewards) return;
+    services.applyAdminRewards = ApplyAdminRewards();
+    controller.Hud->SetServices(std::move(services));
+    // Gifts read before the slot was there wait for this refresh.
+    if (!online::AdminRewardController::Pending().empty()) controller.ForceUpdateUI = true;
 }
 
 std::vector<std::string> MissingHooks(const GameController& controller) {

@@ -6,6 +6,7 @@
 // this build does not have stay empty (see StartupServices.h). Main thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ void RegisterConsoleActions(GameController& controller);
 // Also hands the controller the check of the hooks, run and logged at the
 // end of start-up.
 void ConnectControllerHooks(GameController& controller);
+
+// The online match: QuizHooks::createOnlineMode (FireBaseMode) and the
+// room's hooks into the model, the screen, the card, the language and the
+// energy (called by ConnectControllerHooks).
+void ConnectOnlineMatch(GameController& controller);
+
+// The HUD's applyAdminRewards slot: credits the administrator rewards
+// waiting in AdminRewardController through RewardController.
+[[nodiscard]] std::function<void()> ApplyAdminRewards();
+// Fills the HUD's applyAdminRewards slot when the controller left it empty
+// (run at the end of start-up) and asks for a refresh when gifts wait.
+void InstallAdminRewards(GameController& controller);
 
 // The empty hooks this build needs, as "Table.slot" names: the start-up
 // services, the HUD's services, the loading screen's, system message's and

@@ -138,8 +138,13 @@ bool CloudService::SetServerClock(std::int64_t milliseconds, std::string* error)
 }
 
 bool CloudService::AdminSet(const std::string& path, const std::string& json, std::string* error) {
+    return Admin({"set", path, json}, error);
+}
+
+bool CloudService::Admin(const std::vector<std::string>& command, std::string* error) {
     std::vector<std::string> args = {Binary(), "admin", "--server", "127.0.0.1:" + std::to_string(_port),
-                                     "--data-dir", _dataDir, "set", path, json};
+                                     "--data-dir", _dataDir};
+    args.insert(args.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -155,7 +160,7 @@ bool CloudService::AdminSet(const std::string& path, const std::string& json, st
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = "admin set failed: " + ReadText(_dataDir + "/admin.log");
+    *error = "admin " + command.front() + " failed: " + ReadText(_dataDir + "/admin.log");
     return false;
 }
 
