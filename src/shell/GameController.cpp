@@ -31,6 +31,7 @@
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
+#include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
@@ -491,6 +492,10 @@ void GameController::WireMap() {
     };
     _sceneFlow.updateCamera = [] {
         if (map::MapController* controller = map::MapController::Instance()) controller->UpdateCamera();
+    };
+    // From the sixth match on, the match is searched for online.
+    _sceneFlow.findGame = [] {
+        if (online::FireBaseController* cloud = online::FireBaseController::Instance()) cloud->FindGame();
     };
     if (map::MapController* mapController = map::MapController::Instance())
         mapController->SetServices({.updateHud = [this] { UpdateHud(); },

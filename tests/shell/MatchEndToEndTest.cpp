@@ -265,7 +265,7 @@ TEST_F(MatchEndToEnd, ImmunitiesCostOneThenTwoThenFourAndTooFewRemoveThePlayer) 
     EXPECT_FALSE(Window("Window:QuizImmunity")["open"].get<bool>());
 }
 
-TEST_F(MatchEndToEnd, FiveOfflineMatchesUseTheirQuestionsAndTheSixthAsksForAnOnlineMatch) {
+TEST_F(MatchEndToEnd, FiveOfflineMatchesUseTheirQuestionsAndTheSixthIsPlayedOnline) {
     Launch();
     const json file = json::parse(std::ifstream(std::string(QUIZMAP_ASSETS_DIR) + "/resources/Question_en_US.json"));
     for (int match = 0; match < 5; ++match) {
@@ -285,12 +285,15 @@ TEST_F(MatchEndToEnd, FiveOfflineMatchesUseTheirQuestionsAndTheSixthAsksForAnOnl
     Click("Button:Menu:Play");
     Step(0.5);
     Click("Button:Inventory:Play");
-    Step(10);
-    EXPECT_FALSE(Quiz()["active"].get<bool>());
-    EXPECT_NE(LogText().find("is an online match, and this build has no online matches"), std::string::npos);
-    EXPECT_EQ(Counters()["energy"].get<int>(), energy) << "no energy for a match that did not start";
-    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
-    EXPECT_FALSE(Window("Transition")["open"].get<bool>());
+    // The sixth match is searched for online: alone in its language, the
+    // player gets a room with four bots once the 15 s search ends.
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 60)) << LogText();
+    const json q = Quiz();
+    EXPECT_EQ(q["mode"], "online");
+    int bots = 0;
+    for (const json& seat : q["seats"]) bots += seat["bot"].get<bool>() ? 1 : 0;
+    EXPECT_EQ(bots, 4);
+    EXPECT_EQ(Counters()["energy"].get<int>(), energy - 1) << "the room's match spends one energy unit";
 }
 
 TEST_F(MatchEndToEnd, AShortPauseInAQuestionChangesNothingAndALongOneRemovesThePlayer) {
