@@ -2,6 +2,7 @@
 #include "missions/MatchReports.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "missions/MissionsController.h"
 #include "missions/UpdateMissionData.h"
@@ -11,6 +12,14 @@ namespace {
 
 void Send(const UpdateMissionData& message) {
     if (MissionsController* controller = MissionsController::Instance()) controller->UpdateValue(message);
+}
+
+// The enumeration value named `name`, among 0..last.
+template <typename Enum>
+std::optional<Enum> Named(std::string_view name, int last) {
+    for (int i = 0; i <= last; ++i)
+        if (Name(static_cast<Enum>(i)) == name) return static_cast<Enum>(i);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -47,6 +56,39 @@ void MatchReports::MatchEnd(const persistence::QuizCompleteData& record, int sta
     Send(UpdateCorrect(CorrectType::QuestionsCount, record, record.currentQuestion));
     Send(UpdateUseBonuses(MissionsBonus::Energy, record, 1));
     Send(UpdateCorrect(CorrectType::Victory_questions, record, record.correctAnswer));
+}
+
+bool MatchReports::SendNamed(persistence::MissionType kind, std::string_view subKind,
+                             const persistence::QuizCompleteData& record, int value) {
+    using persistence::MissionType;
+    switch (kind) {
+        case MissionType::CorrectAnswer:
+            if (auto type = Named<CorrectType>(subKind, static_cast<int>(CorrectType::QuickAnswer))) {
+                Send(UpdateCorrect(*type, record, value));
+                return true;
+            }
+            return false;
+        case MissionType::UseBonusses:
+            if (auto type = Named<MissionsBonus>(subKind, static_cast<int>(MissionsBonus::All))) {
+                Send(UpdateUseBonuses(*type, record, value));
+                return true;
+            }
+            return false;
+        case MissionType::Collect:
+            if (auto type = Named<CollectType>(subKind, static_cast<int>(CollectType::StarsOneGame))) {
+                Send(UpdateCollect(*type, record, value));
+                return true;
+            }
+            return false;
+        case MissionType::QuizStatus:
+            if (auto type = Named<QuizStatus>(subKind, static_cast<int>(QuizStatus::quizVictory_mistakes))) {
+                Send(UpdateQuiz(*type, record, value));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
 }
 
 void MatchReports::WinningStreak(const persistence::QuizCompleteData& record, int value) {

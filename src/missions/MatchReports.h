@@ -13,7 +13,10 @@
 // Main thread. No state of its own.
 #pragma once
 
+#include <string_view>
+
 #include "persistence/QuizCompleteData.h"
+#include "persistence/SaveMission.h"
 
 namespace missions {
 
@@ -35,6 +38,11 @@ public:
     // Winning_streak with the run's streak after a win, 0 after a loss that
     // ended a streak (the record needs only isWin).
     static void WinningStreak(const persistence::QuizCompleteData& record, int value);
+    // One message as the match screen names it: the mission kind and the
+    // sub-kind's own name ("Stars", "quizVictory_clear", ...). Returns false,
+    // and sends nothing, for a name the kind does not have.
+    static bool SendNamed(persistence::MissionType kind, std::string_view subKind,
+                          const persistence::QuizCompleteData& record, int value);
 };
 
 }  // namespace missions

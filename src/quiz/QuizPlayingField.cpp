@@ -614,7 +614,7 @@ void QuizPlayingField::AnsweredCorrectly(int index) {
             answerButton[static_cast<std::size_t>(i)].Widget->Show("disabled");
     if (currentDifficulty == 5) ++_quizCompleteData.CorrectFiveDifficulty;
     StartRoutine(FlyStarReward(currentDifficulty));
-    static constexpr const char* kDifficultyKinds[] = {"One", "Two", "Three", "Four", "Five"};
+    static constexpr const char* kDifficultyKinds[] = {"One", "Two", "three", "Four", "Five"};
     if (currentDifficulty >= 1 && currentDifficulty <= 5)
         MissionUpdate(MissionUpdate::CorrectAnswer, kDifficultyKinds[currentDifficulty - 1], 1);
     _quizCompleteData.Cache = 1;

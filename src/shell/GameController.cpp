@@ -31,6 +31,10 @@
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
+#include "missions/DuelingClubController.h"
+#include "missions/WindowMissions.h"
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
@@ -493,6 +497,20 @@ void GameController::WireMap() {
     _sceneFlow.updateCamera = [] {
         if (map::MapController* controller = map::MapController::Instance()) controller->UpdateCamera();
     };
+    // Back on the map after a match the rating prompt may ask; the missions
+    // window is initialised before the reward dialog shows it.
+    _sceneFlow.showRateWindow = [](bool isWin) {
+        if (dialogs::RateController* rate = dialogs::RateController::Instance()) rate->ShowRateWindow(isWin);
+    };
+    _sceneFlow.initMissionsWindow = [] {
+        try {
+            ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+            if (auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>())
+                missionsWindow->Init();
+        } catch (const std::exception& e) {
+            engine::Log::Warning(std::string("GameController: the missions window is not available: ") + e.what());
+        }
+    };
     // From the sixth match on, the match is searched for online.
     _sceneFlow.findGame = [] {
         if (online::FireBaseController* cloud = online::FireBaseController::Instance()) cloud->FindGame();
@@ -634,6 +652,34 @@ void GameController::WireQuiz() {
     };
     services.updateAllLocations = [this] {
         if (_sceneFlow.updateAllLocations) _sceneFlow.updateAllLocations();
+    };
+    // What the match reports to the missions, the dueling club and the
+    // rating prompt.
+    services.missionUpdate = [](quiz::MissionUpdate family, const std::string& kind,
+                                const persistence::QuizCompleteData& data, int value) {
+        using persistence::MissionType;
+        const MissionType type = family == quiz::MissionUpdate::CorrectAnswer ? MissionType::CorrectAnswer
+                                 : family == quiz::MissionUpdate::Quiz        ? MissionType::QuizStatus
+                                 : family == quiz::MissionUpdate::Collect     ? MissionType::Collect
+                                                                              : MissionType::UseBonusses;
+        if (!missions::MatchReports::SendNamed(type, kind, data, value))
+            engine::Log::Warning("GameController: the missions have no kind \"" + kind + "\"");
+    };
+    services.missionsExist = [] {
+        const missions::MissionsController* controller = missions::MissionsController::Instance();
+        return controller != nullptr && controller->CanView();
+    };
+    services.isMissionComplete = [] {
+        const missions::MissionsController* controller = missions::MissionsController::Instance();
+        return controller != nullptr && controller->IsCompleteMission();
+    };
+    services.duelTask = [](persistence::DuelTypeTask task, int value) {
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+            duel->UpdateTaskValue(task, value);
+    };
+    services.rateCheck = [](bool isWin) {
+        dialogs::RateController* rate = dialogs::RateController::Instance();
+        return rate != nullptr && rate->CheckRate(isWin);
     };
     _quizPlaying->SetServices(std::move(services));
 }

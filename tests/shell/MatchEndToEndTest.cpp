@@ -172,6 +172,30 @@ TEST_F(MatchEndToEnd, WonMatchKeepsTheBankAndTheStarsAndTheRewardDialogLeadsOn) 
     EXPECT_FALSE(Window("Window:QuizReward")["open"].get<bool>());
 }
 
+TEST_F(MatchEndToEnd, APlayedMatchAdvancesTheMissionsItCounts) {
+    Launch();
+    const json before = Send({{"cmd", "missions"}});
+    ASSERT_TRUE(before["loaded"].get<bool>()) << before.dump();
+    StartMatch();
+    PlayMatch(Right);
+    ContinueToReward();
+    const json after = Send({{"cmd", "missions"}});
+    // Every mission of the three that a won match of right answers counts
+    // (correct answers, collected stars or coins, match results) moved on;
+    // none went back.
+    ASSERT_EQ(after["missions"].size(), before["missions"].size());
+    int moved = 0;
+    for (std::size_t i = 0; i < after["missions"].size(); ++i) {
+        const json& was = before["missions"][i];
+        const json& now = after["missions"][i];
+        ASSERT_EQ(now["id"], was["id"]);
+        EXPECT_GE(now["progress"].get<int>(), was["progress"].get<int>()) << now.dump();
+        if (now["progress"].get<int>() > was["progress"].get<int>() || now["state"] != was["state"]) ++moved;
+    }
+    EXPECT_GT(moved, 0) << before.dump() << "\n" << after.dump();
+    EXPECT_EQ(LogText().find("the missions have no kind"), std::string::npos) << LogText();
+}
+
 TEST_F(MatchEndToEnd, LostMatchKeepsOnlyTheStarsAndTheLockedImmunityRemovesThePlayerAfterFiveSeconds) {
     Launch();
     const json before = Counters();
