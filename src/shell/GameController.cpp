@@ -36,6 +36,7 @@
 #include "missions/DuelingClubController.h"
 #include "missions/WindowMissions.h"
 #include "online/FireBaseController.h"
+#include "platform/AdsController.h"
 #include "online/LoginAdapter.h"
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
@@ -703,10 +704,15 @@ void GameController::WireInventory(ui::Hud::Services& services) {
                                     return false;
                                 }
                             },
-                            .updateDuelTasks = {},
-                            .adsForceLoad = {},
-                            .adReady = {},
-                            .showAd = {},
+                            .updateDuelTasks =
+                                [] {
+                                    if (missions::DuelingClubController* duel =
+                                            missions::DuelingClubController::Instance())
+                                        duel->UpdateTaskValue();
+                                },
+                            .adsForceLoad = [] { platform::AdsAdapter::ForceLoad(); },
+                            .adReady = [] { return platform::AdsAdapter::IsReady(); },
+                            .showAd = [](std::function<void()> reward) { platform::AdsAdapter::ShowAds(std::move(reward)); },
                             .socialLogin = {},
                             .subscribeMultiplierTimer = {}});
     };
