@@ -86,6 +86,33 @@ SDL_FPoint GameWindow::ToPixels(float x, float y) const {
     return SDL_FPoint{x * kx, y * ky};
 }
 
+SDL_FPoint GameWindow::ToWindow(SDL_FPoint pixel) const {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(_window.get(), &w, &h);
+    const float kx = w > 0 ? static_cast<float>(_viewport.PixelWidth()) / static_cast<float>(w) : 1.0f;
+    const float ky = h > 0 ? static_cast<float>(_viewport.PixelHeight()) / static_cast<float>(h) : 1.0f;
+    return SDL_FPoint{pixel.x / kx, pixel.y / ky};
+}
+
+bool GameWindow::ClickAt(engine::Engine& engine, float x, float y) {
+    SDL_Event event{};
+    event.button.which = 0;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = static_cast<Sint32>(x);
+    event.button.y = static_cast<Sint32>(y);
+    event.button.timestamp = SDL_GetTicks();
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.state = SDL_PRESSED;
+    HandleEvent(engine, event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    _lastReleaseClicked = false;
+    HandleEvent(engine, event);
+    return _lastReleaseClicked;
+}
+
 void GameWindow::HandleEvents(engine::Engine& engine) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) HandleEvent(engine, event);
@@ -105,8 +132,9 @@ void GameWindow::HandleEvent(engine::Engine& engine, const SDL_Event& event) {
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-                _pointer.Release(*_scene, ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                                 kMousePointer);
+                _lastReleaseClicked = _pointer.Release(
+                    *_scene, ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                    kMousePointer);
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK) != 0)

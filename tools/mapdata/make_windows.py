@@ -98,7 +98,7 @@ def window(file, comment, root_name, behaviour, states, panel_children, texts, w
 
 def title(key, text, h=620):
     return label("Title", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "size": [380, 60],
-                           "position": [0, -24]}, text, key=key, size=34)
+                           "position": [0, -24]}, text, key=key, size=34, color="#FFFFFFFF")
 
 
 def toggle_states(a, b):
@@ -117,7 +117,7 @@ def main():
             container("TutorialIcon", "Root:MapCellReward:RewardIcon_tutorial", at(0, 60, 300, 90)),
             label("TutorialHint", at(0, -45, 400, 40), "New bonus unlocked!", key="ui:map:reward:unlocked", size=24,
                   color="#8E6CEFFF", active=False),
-            label("RewardTitle", at(0, 180, 400, 50), "", size=30),
+            label("RewardTitle", at(0, 165, 400, 50), "", size=30),
             label("RewardDescription", at(0, -130, 400, 100), "", size=24),
             button("Collect", "Button:MapCellReward:Collect", at(0, -240, 260, 84), key="ui:map:reward:collect",
                    text="Collect")],
