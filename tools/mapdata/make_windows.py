@@ -40,7 +40,7 @@ def image(name, rect, sprite, color="#FFFFFFFF", children=None, active=True):
 
 
 def button(name, wid, rect, sprite="button_primary", text=None, key=None, children=None, states=None,
-           default=None, size=28):
+           default=None, size=30):
     kids = list(children or [])
     if text is not None or key:
         kids.append(label("Label", fill(), text or "", key=key, size=size, color="#FFFFFFFF"))
