@@ -89,6 +89,11 @@ json WindowFrontEnd::Tap(HeadlessDriver& driver, engine::Engine& engine, const j
         x = point.x;
         y = point.y;
     }
+    if (command.contains("dy")) {
+        if (!command["dy"].is_number()) return json{{"ok", false}, {"error", "tap: \"dy\" must be a number"}};
+        _window->DragAt(engine, x, y, command["dy"].get<float>());
+        return json{{"ok", true}, {"x", x}, {"y", y}, {"clicked", false}};
+    }
     const bool clicked = _window->ClickAt(engine, x, y);
     return json{{"ok", true}, {"x", x}, {"y", y}, {"clicked", clicked}};
 }

@@ -113,6 +113,36 @@ bool GameWindow::ClickAt(engine::Engine& engine, float x, float y) {
     return _lastReleaseClicked;
 }
 
+void GameWindow::DragAt(engine::Engine& engine, float x, float y, float dy) {
+    constexpr int kMoves = 6;
+    constexpr Uint32 kMoveMs = 16;
+    Uint32 ms = SDL_GetTicks();
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+    event.button.x = static_cast<Sint32>(x);
+    event.button.y = static_cast<Sint32>(y);
+    event.button.timestamp = ms;
+    HandleEvent(engine, event);
+    for (int i = 1; i <= kMoves; ++i) {
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.state = SDL_BUTTON_LMASK;
+        move.motion.x = static_cast<Sint32>(x);
+        move.motion.y = static_cast<Sint32>(y + dy * static_cast<float>(i) / kMoves);
+        ms += kMoveMs;
+        move.motion.timestamp = ms;
+        HandleEvent(engine, move);
+    }
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    event.button.y = static_cast<Sint32>(y + dy);
+    event.button.timestamp = ms;
+    HandleEvent(engine, event);
+}
+
 void GameWindow::HandleEvents(engine::Engine& engine) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) HandleEvent(engine, event);

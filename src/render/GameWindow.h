@@ -71,6 +71,10 @@ public:
     // SDL's mouse events give them), fed through HandleEvent as a press and
     // a release; answers whether it clicked a button.
     bool ClickAt(engine::Engine& engine, float x, float y);
+    // A mouse drag from a window point `dy` logical pixels down (negative:
+    // up) in six moves 1/60 s apart, released while still moving, fed
+    // through HandleEvent like ClickAt.
+    void DragAt(engine::Engine& engine, float x, float y, float dy);
     // A point of the drawable pixels -> window coordinates (ToPixels back).
     [[nodiscard]] SDL_FPoint ToWindow(SDL_FPoint pixel) const;
     // Draws the scenes and shows the frame.

@@ -159,7 +159,7 @@ const SceneRenderer::Fill* SceneRenderer::FillOf(const engine::GameObject& objec
 void SceneRenderer::DrawImage(const engine::GameObject& object, const engine::Image& image,
                               const engine::RectTransform& rect, SDL_FRect dst, const Walk& walk) {
     const SDL_Color color = ToSdl(image.color, rect.EffectiveOpacity());
-    if (static_cast<float>(color.a) / 255.0f >= kInvisibleAlpha)
+    if (image.catchesPresses && static_cast<float>(color.a) / 255.0f >= kInvisibleAlpha)
         _hits.push_back({dst, engine::Ref<engine::Button>(walk.button), walk.scroll});
     if (color.a == 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
     if (!image.sprite.empty()) {
