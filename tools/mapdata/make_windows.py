@@ -101,6 +101,15 @@ def title(key, text, h=620):
                            "position": [0, -24]}, text, key=key, size=34, color="#FFFFFFFF")
 
 
+def offer_mark(active):
+    """The chosen offer's tint, inside the plate's border and rounded like it."""
+    node = {"name": "Mark", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-20, -20]},
+            "image": {"sprite": "", "color": "#7ED95790", "cornerRadius": 18}}
+    if not active:
+        node["active"] = False
+    return node
+
+
 def toggle_states(a, b):
     return [{"name": a, "enable": ["OnA"], "disable": ["OnB"]}, {"name": b, "enable": ["OnB"], "disable": ["OnA"]}]
 
@@ -133,11 +142,11 @@ def main():
                     "states": [{"name": "offer:coins", "enable": ["Coins/Mark", "CoinsRewards"], "disable": ["Stars/Mark", "StarsRewards"]},
                                {"name": "offer:stars", "enable": ["Stars/Mark", "StarsRewards"], "disable": ["Coins/Mark", "CoinsRewards"]}]},
          "children": [
-             button("Coins", "Button:MapChest:Offer:Coins", at(-110, 40, 200, 170), sprite="panel", children=[
-                 image("Mark", fill(), "", "#7ED95770"), image("Icon", at(0, 30, 64, 64), "coin"),
+             button("Coins", "Button:MapChest:Offer:Coins", at(-100, 40, 184, 170), sprite="panel", children=[
+                 offer_mark(True), image("Icon", at(0, 30, 64, 64), "coin"),
                  label("Price", at(0, -45, 180, 40), "", size=28)]),
-             button("Stars", "Button:MapChest:Offer:Stars", at(110, 40, 200, 170), sprite="panel", children=[
-                 image("Mark", fill(), "", "#7ED95770", active=False), image("Icon", at(0, 30, 64, 64), "star"),
+             button("Stars", "Button:MapChest:Offer:Stars", at(100, 40, 184, 170), sprite="panel", children=[
+                 offer_mark(False), image("Icon", at(0, 30, 64, 64), "star"),
                  label("Price", at(0, -45, 180, 40), "", size=28)]),
              {"name": "CoinsRewards", "rect": at(0, -95, 440, 60), "children": [
                  image("Key", at(-150, 0, 44, 44), "key"), label("KeyAmount", at(-100, 0, 60, 40), "", size=24),
