@@ -206,12 +206,12 @@ def main():
     window("Window_NoCoins.json", "Window:NoCoins - the coin pack that covers the shortfall and its sale pack",
            "WindowNoCoins", "WindowNoCoins", [{"name": "visible"}, {"name": "hidden"}],
            [title("ui:noCoins:title", "Not enough coins"), close_button("Button:BonusShop:Close"),
-            label("Description", at(0, 200, 420, 80), "", size=24),
-            button("Default", "Button:NoCoins:Buy:DefaultOffer", at(0, 70, 400, 120), sprite="panel", children=[
+            label("Description", at(0, 165, 420, 80), "", size=24),
+            button("Default", "Button:NoCoins:Buy:DefaultOffer", at(0, 55, 400, 120), sprite="panel", children=[
                 image("Coin", at(-140, 0, 64, 64), "coin"),
                 label("Amount", at(-20, 0, 180, 50), "", size=34),
                 label("Take", at(130, 0, 120, 50), "Take", key="ui:shop:take", size=26, color="#4CAF50FF")]),
-            button("Custom", "Button:NoCoins:Buy:CustomOffer", at(0, -120, 400, 200), sprite="panel", children=[
+            button("Custom", "Button:NoCoins:Buy:CustomOffer", at(0, -135, 400, 200), sprite="panel", children=[
                 label("Sale", at(140, 70, 100, 40), "", size=26, color="#FF5A5FFF"),
                 {"name": "FirstReward", "rect": at(-90, 20, 160, 60),
                  "holder": {"type": "UIWidget", "id": "Root:NoCoins:FirstReward"},
@@ -297,11 +297,11 @@ def main():
         y = 90 if n <= 2 else -150
         slot = "Slot%d" % n
         slots.append(button(slot, "Button:CoinShop:Buy:pt%d" % n, at(x, y, 200, 220), sprite="panel", children=[
-            image("Coin", at(0, 55, 70 + 8 * n, 70 + 8 * n), "coin"),
-            label("Amount", at(0, -5, 180, 40), "", size=30),
-            label("Bonus", at(0, -40, 180, 30), "", size=22, color="#4CAF50FF"),
+            image("Coin", at(0, 58, 60 + 8 * n, 60 + 8 * n), "coin"),
+            label("Amount", at(0, -2, 180, 40), "", size=30),
+            label("Bonus", at(0, -34, 180, 30), "", size=22, color="#4CAF50FF"),
             label("Sale", at(60, 90, 90, 30), "", size=22, color="#FF5A5FFF"),
-            label("Price", at(0, -82, 180, 36), "", size=28, color="#3A86FFFF")]))
+            label("Price", at(0, -66, 180, 36), "", size=26, color="#3A86FFFF")]))
         texts += [("Text:CoinShop:Price:pt%d" % n, slot + "/Price"), ("Text:CoinShop:Amount:pt%d" % n, slot + "/Amount"),
                   ("Text:CoinShop:BonusAmount:pt%d" % n, slot + "/Bonus"), ("Text:CoinShop:Sale:pt%d" % n, slot + "/Sale")]
         widgets.append(slot)
