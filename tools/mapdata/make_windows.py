@@ -261,8 +261,9 @@ def main():
            ["Close", "Energy", "Offers", "Offers/Small", "Offers/Big", "Continue"])
 
     # ---- Window:BonusShop
-    bonus_states = [{"name": "visible:" + b, "enable": ["Panel/Icon" + b] + [],
-                     "disable": ["Panel/Icon" + o for o in ("FiftyFifty", "Immunity", "ExtraTry") if o != b]}
+    bonus_states = [{"name": "visible:" + b, "enable": ["Panel/Icon" + b, "Panel/BuyOffer/Icon" + b],
+                     "disable": [n + o for o in ("FiftyFifty", "Immunity", "ExtraTry") if o != b
+                                 for n in ("Panel/Icon", "Panel/BuyOffer/Icon")]}
                     for b in ("FiftyFifty", "Immunity", "ExtraTry")] + [{"name": "hidden"}]
     icons = {"FiftyFifty": "fifty_fifty", "Immunity": "immunity", "ExtraTry": "extra_try"}
     window("Window_BonusShop.json", "Window:BonusShop - one bonus for coins, or a pack of coins and more of it",
@@ -274,11 +275,12 @@ def main():
            + [label("BonusAmount", at(-120, 10, 160, 40), "", size=28),
               button("BuyBonus", "Button:BonusShop:Buy:Bonus", at(90, 60, 200, 90), children=[
                   image("Coin", at(-60, 0, 40, 40), "coin"), label("Price", at(20, 0, 110, 44), "", size=30, color="#FFFFFFFF")]),
-              button("BuyOffer", "Button:BonusShop:Buy:Offer", at(0, -150, 420, 200), sprite="panel", children=[
+              button("BuyOffer", "Button:BonusShop:Buy:Offer", at(0, -150, 400, 200), sprite="panel", children=[
                   label("Header", at(0, 70, 300, 36), "Special pack", key="ui:bonusShop:pack", size=26),
                   label("Sale", at(160, 70, 90, 36), "", size=24, color="#FF5A5FFF"),
                   image("Coin", at(-130, 15, 44, 44), "coin"), label("CoinsAmount", at(-50, 15, 110, 40), "", size=28),
-                  label("BonusAmount", at(100, 15, 160, 40), "", size=28),
+                  *[image("Icon" + b, at(40, 15, 44, 44), icons[b], active=False) for b in icons],
+                  label("BonusAmount", at(120, 15, 120, 40), "", size=28),
                   label("PriceOld", at(-70, -50, 140, 40), "", size=24, color="#9A8AA8FF"),
                   label("Price", at(70, -50, 140, 40), "", size=30, color="#4CAF50FF")])],
            [("Text:NoEnergy:CoinsCounter", "Coins/Counter"), ("Text:BonusShop:Bonus:Price", "BuyBonus/Price"),
