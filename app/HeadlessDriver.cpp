@@ -250,14 +250,41 @@ json HeadlessDriver::Network(const json& command) {
 
 // ---- Screens ----------------------------------------------------------------------
 
-json HeadlessDriver::Click(const json& command) {
-    if (!command.contains("id") || !command["id"].is_string()) return Fail("click: \"id\" must be a text");
+engine::Button* HeadlessDriver::FindButton(const json& command, std::string& error) {
+    if (command.contains("answer")) {
+        if (!command["answer"].is_number_integer() || command["answer"].get<int>() < 0 || command["answer"].get<int>() > 3) {
+            error = "\"answer\" must be an integer 0 to 3";
+            return nullptr;
+        }
+        shell::GameController* game = shell::GameController::Instance();
+        quiz::QuizPlayingField* screen = game != nullptr ? game->QuizScreen() : nullptr;
+        if (screen == nullptr || !screen->IsQuestionShown()) {
+            error = "no question on screen";
+            return nullptr;
+        }
+        engine::Button* button = screen->answerButton[command["answer"].get<std::size_t>()].Button.Get();
+        if (button == nullptr || !IsLive(*button)) {
+            error = "answer button " + std::to_string(command["answer"].get<int>()) + " is not active";
+            return nullptr;
+        }
+        return button;
+    }
+    if (!command.contains("id") || !command["id"].is_string()) {
+        error = "\"id\" must be a text";
+        return nullptr;
+    }
     const std::string id = command["id"].get<std::string>();
     ui::UIWindow* scope = nullptr;
     if (command.contains("window")) {
-        if (!command["window"].is_string()) return Fail("click: \"window\" must be a text");
+        if (!command["window"].is_string()) {
+            error = "\"window\" must be a text";
+            return nullptr;
+        }
         scope = FindWindow(command["window"].get<std::string>());
-        if (scope == nullptr) return Fail("click: no window '" + command["window"].get<std::string>() + "'");
+        if (scope == nullptr) {
+            error = "no window '" + command["window"].get<std::string>() + "'";
+            return nullptr;
+        }
     }
     std::vector<engine::Button*> matches;
     for (ui::UIWidget* widget : _setup.engine->FindObjectsOfType<ui::UIWidget>(true)) {
@@ -266,11 +293,23 @@ json HeadlessDriver::Click(const json& command) {
         auto* button = widget->GetGameObject().GetComponent<engine::Button>();
         if (button != nullptr && IsLive(*button)) matches.push_back(button);
     }
-    if (matches.empty()) return Fail("click: no active button '" + id + "'");
-    if (matches.size() > 1)
-        return Fail("click: button '" + id + "' is ambiguous (" + std::to_string(matches.size()) +
-                    " active); name its window");
-    matches.front()->Click();
+    if (matches.empty()) {
+        error = "no active button '" + id + "'";
+        return nullptr;
+    }
+    if (matches.size() > 1) {
+        error = "button '" + id + "' is ambiguous (" + std::to_string(matches.size()) + " active); name its window";
+        return nullptr;
+    }
+    return matches.front();
+}
+
+json HeadlessDriver::Click(const json& command) {
+    if (command.contains("answer")) return Fail("click: \"answer\" is for tap; use the answer command");
+    std::string error;
+    engine::Button* button = FindButton(command, error);
+    if (button == nullptr) return Fail("click: " + error);
+    button->Click();
     return json{{"ok", true}};
 }
 

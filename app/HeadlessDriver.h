@@ -30,6 +30,7 @@
 namespace engine {
 class Engine;
 class ManualWallClock;
+class Button;
 }  // namespace engine
 
 namespace shell {
@@ -61,6 +62,10 @@ public:
     // One command line -> its answer.
     nlohmann::json Execute(const std::string& line);
     [[nodiscard]] bool QuitRequested() const { return _quit; }
+    // The one live button that `command` names: "id" (and "window") as
+    // click takes them, or "answer" 0 to 3 (the quiz screen's answer
+    // buttons); null with `error` otherwise.
+    engine::Button* FindButton(const nlohmann::json& command, std::string& error);
 
 private:
     nlohmann::json Dispatch(const nlohmann::json& command);

@@ -51,6 +51,8 @@ json WindowFrontEnd::Execute(HeadlessDriver& driver, engine::Engine& engine, con
     json answer;
     if (command.is_object() && command.contains("cmd") && command["cmd"] == "screenshot")
         answer = Screenshot(engine, command);
+    else if (command.is_object() && command.contains("cmd") && command["cmd"] == "tap")
+        answer = Tap(driver, engine, command);
     else
         answer = driver.Execute(line);
     _window->HandleEvents(engine);
@@ -66,6 +68,34 @@ json WindowFrontEnd::Screenshot(const engine::Engine& engine, const json& comman
     if (!_window->Screenshot(engine, file, error)) return json{{"ok", false}, {"error", error}};
     const render::Viewport& viewport = _window->CurrentViewport();
     return json{{"ok", true}, {"file", file}, {"width", viewport.PixelWidth()}, {"height", viewport.PixelHeight()}};
+}
+
+json WindowFrontEnd::Tap(HeadlessDriver& driver, engine::Engine& engine, const json& command) {
+    float x = 0.0f;
+    float y = 0.0f;
+    if (command.contains("x") || command.contains("y")) {
+        if (!command.contains("x") || !command["x"].is_number() || !command.contains("y") || !command["y"].is_number())
+            return json{{"ok", false}, {"error", "tap: \"x\" and \"y\" must be numbers"}};
+        x = command["x"].get<float>();
+        y = command["y"].get<float>();
+    } else {
+        std::string error;
+        engine::Button* button = driver.FindButton(command, error);
+        if (button == nullptr) return json{{"ok", false}, {"error", "tap: " + error}};
+        SDL_FRect rect{};
+        if (!_window->Scene().RectOf(*button, rect))
+            return json{{"ok", false}, {"error", "tap: the button was not drawn in the last frame"}};
+        const SDL_FPoint point = _window->ToWindow(SDL_FPoint{rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f});
+        x = point.x;
+        y = point.y;
+    }
+    if (command.contains("dy")) {
+        if (!command["dy"].is_number()) return json{{"ok", false}, {"error", "tap: \"dy\" must be a number"}};
+        _window->DragAt(engine, x, y, command["dy"].get<float>());
+        return json{{"ok", true}, {"x", x}, {"y", y}, {"clicked", false}};
+    }
+    const bool clicked = _window->ClickAt(engine, x, y);
+    return json{{"ok", true}, {"x", x}, {"y", y}, {"clicked", clicked}};
 }
 
 void WindowFrontEnd::WriteExitShot(const engine::Engine& engine) {

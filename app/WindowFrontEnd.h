@@ -4,7 +4,8 @@
 //   Play   the real-time loop of GameWindow: mouse, touch and keys play the
 //          game; after every frame the embedded cloud's clock follows.
 //   Drive  the driver protocol of HeadlessDriver (docs/driver.md), answered
-//          by the same driver, plus {"cmd":"screenshot","file":PATH}; the
+//          by the same driver, plus {"cmd":"screenshot","file":PATH} and
+//          {"cmd":"tap",...} (a mouse click through GameWindow); the
 //          window shows the game after every command and its events are
 //          handled between commands.
 // With a screenshot file set, the last frame is also written there when the
@@ -48,6 +49,7 @@ public:
 private:
     explicit WindowFrontEnd(std::unique_ptr<render::GameWindow> window) : _window(std::move(window)) {}
     nlohmann::json Screenshot(const engine::Engine& engine, const nlohmann::json& command);
+    nlohmann::json Tap(HeadlessDriver& driver, engine::Engine& engine, const nlohmann::json& command);
     void WriteExitShot(const engine::Engine& engine);
 
     std::unique_ptr<render::GameWindow> _window;

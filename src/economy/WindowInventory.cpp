@@ -6,6 +6,7 @@
 #include "economy/CounterListeners.h"
 #include "economy/TimerController.h"
 #include "economy/TimerManager.h"
+#include "economy/WIndowBonusShop.h"
 #include "engine/GameObject.h"
 #include "engine/Localization.h"
 #include "engine/Log.h"
@@ -13,6 +14,7 @@
 #include "persistence/Misc.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticEvents.h"
+#include "ui/WindowController.h"
 
 namespace economy {
 namespace {
@@ -259,6 +261,14 @@ void WindowInventory::OnBonus(const std::string& shopState) {
     Click();
     Hide();
     OpenOther("Window:BonusShop", shopState);
+    // The shop shows the prices of the bonus it was opened for.
+    ui::WindowController* windows = ui::WindowController::Instance();
+    ui::UIWindow* window = windows != nullptr ? windows->GetWindow("Window:BonusShop") : nullptr;
+    WIndowBonusShop* shop = window != nullptr ? window->GetGameObject().GetComponent<WIndowBonusShop>() : nullptr;
+    if (shop == nullptr) return;
+    if (shopState == "visible:Immunity") shop->LoadDataImmunity();
+    else if (shopState == "visible:ExtraTry") shop->LoadDataExtraTry();
+    else if (shopState == "visible:FiftyFifty") shop->LoadDataFiftyFifty();
 }
 
 }  // namespace economy

@@ -17,6 +17,7 @@ public:
     std::string sprite;          // picture name; empty = plain colour
     Color color;                 // tint of the picture, or the colour itself
     float cornerRadius = 0.0f;   // in rectangle units; 0 = square corners
+    bool catchesPresses = true;  // false: a look only (clouds); presses go to what lies below
 };
 
 }  // namespace engine

@@ -64,6 +64,7 @@ bool CloudController::Launch() {
             auto& copy = object.AddComponent<engine::Image>();
             copy.sprite = image->sprite;
             copy.color = image->color;
+            copy.catchesPresses = image->catchesPresses;
         }
         _clouds.push_back(Cloud{});
         cloud = &_clouds.back();

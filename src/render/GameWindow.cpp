@@ -86,6 +86,63 @@ SDL_FPoint GameWindow::ToPixels(float x, float y) const {
     return SDL_FPoint{x * kx, y * ky};
 }
 
+SDL_FPoint GameWindow::ToWindow(SDL_FPoint pixel) const {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(_window.get(), &w, &h);
+    const float kx = w > 0 ? static_cast<float>(_viewport.PixelWidth()) / static_cast<float>(w) : 1.0f;
+    const float ky = h > 0 ? static_cast<float>(_viewport.PixelHeight()) / static_cast<float>(h) : 1.0f;
+    return SDL_FPoint{pixel.x / kx, pixel.y / ky};
+}
+
+bool GameWindow::ClickAt(engine::Engine& engine, float x, float y) {
+    SDL_Event event{};
+    event.button.which = 0;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = static_cast<Sint32>(x);
+    event.button.y = static_cast<Sint32>(y);
+    event.button.timestamp = SDL_GetTicks();
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.state = SDL_PRESSED;
+    HandleEvent(engine, event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    _lastReleaseClicked = false;
+    HandleEvent(engine, event);
+    return _lastReleaseClicked;
+}
+
+void GameWindow::DragAt(engine::Engine& engine, float x, float y, float dy) {
+    constexpr int kMoves = 6;
+    constexpr Uint32 kMoveMs = 16;
+    Uint32 ms = SDL_GetTicks();
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+    event.button.x = static_cast<Sint32>(x);
+    event.button.y = static_cast<Sint32>(y);
+    event.button.timestamp = ms;
+    HandleEvent(engine, event);
+    for (int i = 1; i <= kMoves; ++i) {
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.state = SDL_BUTTON_LMASK;
+        move.motion.x = static_cast<Sint32>(x);
+        move.motion.y = static_cast<Sint32>(y + dy * static_cast<float>(i) / kMoves);
+        ms += kMoveMs;
+        move.motion.timestamp = ms;
+        HandleEvent(engine, move);
+    }
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    event.button.y = static_cast<Sint32>(y + dy);
+    event.button.timestamp = ms;
+    HandleEvent(engine, event);
+}
+
 void GameWindow::HandleEvents(engine::Engine& engine) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) HandleEvent(engine, event);
@@ -105,8 +162,9 @@ void GameWindow::HandleEvent(engine::Engine& engine, const SDL_Event& event) {
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-                _pointer.Release(*_scene, ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                                 kMousePointer);
+                _lastReleaseClicked = _pointer.Release(
+                    *_scene, ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                    kMousePointer);
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK) != 0)

@@ -67,6 +67,16 @@ public:
     // Handles every pending event (see the header).
     void HandleEvents(engine::Engine& engine);
     void HandleEvent(engine::Engine& engine, const SDL_Event& event);
+    // A left mouse click at a point of the window (logical coordinates, as
+    // SDL's mouse events give them), fed through HandleEvent as a press and
+    // a release; answers whether it clicked a button.
+    bool ClickAt(engine::Engine& engine, float x, float y);
+    // A mouse drag from a window point `dy` logical pixels down (negative:
+    // up) in six moves 1/60 s apart, released while still moving, fed
+    // through HandleEvent like ClickAt.
+    void DragAt(engine::Engine& engine, float x, float y, float dy);
+    // A point of the drawable pixels -> window coordinates (ToPixels back).
+    [[nodiscard]] SDL_FPoint ToWindow(SDL_FPoint pixel) const;
     // Draws the scenes and shows the frame.
     void Render(const engine::Engine& engine);
     // Draws the scenes and writes the frame to `file` as PNG before showing
@@ -108,6 +118,7 @@ private:
     std::unique_ptr<SceneRenderer> _scene;
     std::shared_ptr<MixerSoundBackend> _sound;
     PointerInput _pointer;
+    bool _lastReleaseClicked = false;
     Viewport _viewport;
     bool _quit = false;
 };

@@ -16,6 +16,9 @@ std::shared_ptr<MixerSoundBackend> MixerSoundBackend::Open(const std::filesystem
         return nullptr;
     }
     Mix_Init(MIX_INIT_OGG);
+    // A match plays many short effects at once (five seats answering, the
+    // bank, emojis): more channels than the mixer's default eight.
+    Mix_AllocateChannels(kChannels);
     return std::shared_ptr<MixerSoundBackend>(new MixerSoundBackend(soundFolder));
 }
 
@@ -54,7 +57,16 @@ void MixerSoundBackend::PlayEffect(std::string_view name, float volume, float /*
         it = _effects.emplace(std::string(name), std::move(chunk)).first;
     }
     Mix_VolumeChunk(it->second.get(), static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(-1, it->second.get(), 0) < 0)
+    int channel = Mix_PlayChannel(-1, it->second.get(), 0);
+    if (channel < 0) {
+        // Every channel busy: the newest effect replaces the oldest one.
+        const int oldest = Mix_GroupOldest(-1);
+        if (oldest >= 0) {
+            Mix_HaltChannel(oldest);
+            channel = Mix_PlayChannel(oldest, it->second.get(), 0);
+        }
+    }
+    if (channel < 0)
         engine::Log::Warning("MixerSoundBackend: effect '" + std::string(name) + "' not played: " + Mix_GetError());
 }
 

@@ -4,7 +4,8 @@
 // Effects are <sounds>/<name>.ogg (or .wav), loaded on first use and kept;
 // a music set is <sounds>/<set>.ogg, looped. A missing or broken file is
 // logged once by name and stays silent. Pitch is not supported by the
-// mixer and is ignored. Open answers null (with one log line) when the
+// mixer and is ignored. Up to kChannels effects sound at once; a further
+// one replaces the oldest. Open answers null (with one log line) when the
 // audio device cannot be opened: the game then goes on silently.
 // Installed by GameWindow with SoundManager::SetBackend; calls may come
 // from any thread (the cache is locked; the mixer locks itself).
@@ -23,6 +24,9 @@ namespace render {
 
 class MixerSoundBackend final : public engine::SoundBackend {
 public:
+    // Effects that can sound at once; a further one replaces the oldest.
+    static constexpr int kChannels = 24;
+
     static std::shared_ptr<MixerSoundBackend> Open(const std::filesystem::path& soundFolder);
     ~MixerSoundBackend() override;
     MixerSoundBackend(const MixerSoundBackend&) = delete;

@@ -1,6 +1,7 @@
 #include "render/SceneRenderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -158,7 +159,7 @@ const SceneRenderer::Fill* SceneRenderer::FillOf(const engine::GameObject& objec
 void SceneRenderer::DrawImage(const engine::GameObject& object, const engine::Image& image,
                               const engine::RectTransform& rect, SDL_FRect dst, const Walk& walk) {
     const SDL_Color color = ToSdl(image.color, rect.EffectiveOpacity());
-    if (static_cast<float>(color.a) / 255.0f >= kInvisibleAlpha)
+    if (image.catchesPresses && static_cast<float>(color.a) / 255.0f >= kInvisibleAlpha)
         _hits.push_back({dst, engine::Ref<engine::Button>(walk.button), walk.scroll});
     if (color.a == 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
     if (!image.sprite.empty()) {
@@ -242,6 +243,16 @@ void SceneRenderer::DrawLabel(const engine::TextLabel& label, const engine::Rect
             body = first == std::string::npos ? std::string() : body.substr(first);
         }
     }
+    // The counters' font draws three of its signs as icons: a leading "@",
+    // "*" or "#" before a number is the coin, the star or the key ("@ 40",
+    // "* 5", "# 1/3").
+    if (icon.empty() && body.size() >= 2 && (body[0] == '@' || body[0] == '*' || body[0] == '#')) {
+        const std::size_t first = body.find_first_not_of(' ', 1);
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(body[first])) != 0) {
+            icon = body[0] == '@' ? "coin" : (body[0] == '*' ? "star" : "key");
+            body = body.substr(first);
+        }
+    }
     SDL_Texture* iconTexture = icon.empty() ? nullptr : _pictures.Get(icon).texture;
     if (body.empty() && iconTexture == nullptr) return;
     TextCache::Request request;
@@ -288,6 +299,15 @@ engine::Button* SceneRenderer::ButtonAt(SDL_FPoint pixel) const {
         return button;
     }
     return nullptr;
+}
+
+bool SceneRenderer::RectOf(const engine::Button& button, SDL_FRect& rect) const {
+    for (const Hit& hit : _hits) {
+        if (hit.button.Get() != &button) continue;
+        rect = hit.rect;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace render

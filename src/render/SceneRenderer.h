@@ -58,6 +58,9 @@ public:
     // moves: the innermost one around the topmost thing drawn there, or null
     // (a dialog over the map is not part of the map's scroll view).
     [[nodiscard]] engine::ScrollView* ScrollAt(SDL_FPoint pixel) const;
+    // Where `button` was drawn in the last frame (its first drawn rectangle,
+    // its own image before its caption), in pixels; false when it was not.
+    [[nodiscard]] bool RectOf(const engine::Button& button, SDL_FRect& rect) const;
 
     [[nodiscard]] TextCache& Texts() { return _texts; }
     SDL_Color background{0x8f, 0xd3, 0xff, 0xff};

@@ -42,6 +42,7 @@ struct TemplateImage {
     std::string sprite;                 // picture name; blank = plain colour
     engine::Color color;                // tint, or the colour itself
     float cornerRadius = 0.0f;
+    bool catchesPresses = true;         // false: presses pass through to what lies below
 };
 
 struct TemplateText {

@@ -35,6 +35,7 @@ void AddParts(const TemplateNode& node, GameObject& object) {
         image.sprite = node.image->sprite;
         image.color = node.image->color;
         image.cornerRadius = node.image->cornerRadius;
+        image.catchesPresses = node.image->catchesPresses;
     }
     if (node.text) {
         auto& label = object.AddComponent<engine::TextLabel>();

@@ -87,6 +87,7 @@ private:
         image.color = reader.Color("color", image.color);
         image.cornerRadius = reader.Float("cornerRadius", 0.0f);
         if (image.cornerRadius < 0.0f) reader.Fail("cornerRadius may not be negative");
+        image.catchesPresses = reader.Bool("catchesPresses", true);
         reader.Finish();
         return image;
     }

@@ -18,7 +18,9 @@ constexpr std::string_view kButtons = R"({
         "image": { "color": "#FFFF00" }, "button": {},
         "children": [ { "name": "Icon", "rect": { "size": [40, 40] }, "image": { "color": "#FF0000" } } ] },
       { "name": "Cover", "active": false, "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0] },
-        "image": { "color": "#00000080" } }
+        "image": { "color": "#00000080" } },
+      { "name": "Look", "active": false, "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0] },
+        "image": { "color": "#FFFFFFD0", "catchesPresses": false } }
     ] } })";
 
 class InputTest : public RenderTest {
@@ -64,7 +66,7 @@ TEST_F(InputTest, ReleasingAwayFromThePressedButtonClicksNothing) {
     EXPECT_TRUE(clicks.empty());
 }
 
-TEST_F(InputTest, WhatCoversAButtonSwallowsThePress) {
+TEST_F(InputTest, WhatCoversAButtonSwallowsThePressUnlessItIsOnlyALook) {
     ButtonOf("Upper").SetInteractable(false);
     Draw();
     ClickAt(400, 700);
@@ -74,8 +76,14 @@ TEST_F(InputTest, WhatCoversAButtonSwallowsThePress) {
     Draw();
     ClickAt(400, 700);
     EXPECT_TRUE(clicks.empty()) << "a dimming layer over the buttons lets the press through";
-    Node(*buttons, "Upper").SetActive(false);
     Node(*buttons, "Cover").SetActive(false);
+    Node(*buttons, "Look").SetActive(true);
+    Draw();
+    ClickAt(400, 700);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Upper"}) << "a look that catches no presses (a cloud) swallowed one";
+    clicks.clear();
+    Node(*buttons, "Look").SetActive(false);
+    Node(*buttons, "Upper").SetActive(false);
     Draw();
     ClickAt(400, 700);
     EXPECT_EQ(clicks, std::vector<std::string>{"Lower"}) << "an inactive button still catches presses";

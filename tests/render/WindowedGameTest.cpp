@@ -1,7 +1,9 @@
 // The windowed game end to end, on SDL's dummy drivers with the embedded
 // cloud service: the driver brings it to the map, screenshots of the
 // loading screen and the HUD show the game (with the HUD's counters drawn
-// where their labels are), and the window changes nothing the driver sees.
+// where their labels are), the window changes nothing the driver sees, and
+// mouse clicks at the buttons' drawn places reach the same buttons the
+// driver names (and not those under a dialog's fade).
 #include <unistd.h>
 
 #include <filesystem>
@@ -172,6 +174,43 @@ TEST_F(WindowedGameTest, TheWindowDoesNotChangeWhatTheDriverSees) {
     const std::vector<json> actual = PlayToMap(windowed, [](const char*) {});
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "answer " << i;
+}
+
+TEST_F(WindowedGameTest, MouseClicksReachTheButtonsTheDriverNamesAndNotThoseUnderAFade) {
+    Folder data;
+    GameWindowProcess game;
+    ASSERT_TRUE(Launch(game, data, false));
+    ASSERT_TRUE(StepUntil(game, [&] { return LoadingEnded(game); }, 120));
+    const auto tap = [&](const json& target) {
+        json command = target;
+        command["cmd"] = "tap";
+        const json answer = game.Send(command);
+        EXPECT_TRUE(answer.value("ok", false)) << command.dump() << " -> " << answer.dump();
+        game.Send({{"cmd", "step"}, {"seconds", 0.5}});
+        return answer.value("clicked", false);
+    };
+    const auto state = [&](const char* id) { return game.Send({{"cmd", "window"}, {"id", id}})["state"]; };
+    EXPECT_TRUE(tap({{"id", "Button:LoadingScreen:Agree"}}));
+    EXPECT_TRUE(tap({{"id", "Button:LoadingScreen:Play"}}));
+    game.Send({{"cmd", "step"}, {"seconds", 1}});
+    ASSERT_TRUE(game.Send({{"cmd", "windows"}}).value("map", false));
+
+    EXPECT_TRUE(tap({{"id", "Button:Menu:Play"}}));
+    ASSERT_EQ(state("Window:Inventory"), "visible");
+    // The HUD's settings button lies under the inventory's fade: the press is swallowed.
+    EXPECT_FALSE(tap({{"id", "Button:Menu:Settings"}}));
+    EXPECT_NE(state("Window:Settings"), "visible");
+    EXPECT_FALSE(game.Send({{"cmd", "tap"}, {"answer", 0}}).value("ok", true)) << "no question yet";
+
+    EXPECT_TRUE(tap({{"id", "Button:Inventory:Play"}}));
+    json quiz;
+    ASSERT_TRUE(StepUntil(game, [&] { return (quiz = game.Send({{"cmd", "quiz"}})).value("open", false); }, 30));
+    const int right = quiz["correct"].get<int>();
+    EXPECT_TRUE(tap({{"answer", right}}));
+    quiz = game.Send({{"cmd", "quiz"}});
+    EXPECT_EQ(quiz["buttons"][right], "correct") << quiz.dump();
+    game.Send({{"cmd", "quit"}});
+    EXPECT_EQ(game.Wait(), 0);
 }
 
 TEST_F(WindowedGameTest, ScreenshotOptionWritesTheLastFrameAtTheEnd) {

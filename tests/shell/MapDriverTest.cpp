@@ -1,7 +1,8 @@
 // The map through the driver, in the real game process against the real
 // cloud service on 127.0.0.1: a new game's map, buying a cell, the no-stars
 // dialog, a stop between a reward dialog and its collection, chests,
-// gateways across a restart, the no-coins dialog and the coin shop. Counters
+// gateways across a restart, the no-coins dialog (from a chest and from the
+// inventory's bonus shop) and the coin shop. Counters
 // are set by editing the save files between two runs (both copies), as a
 // player's earlier matches would have left them. Game time is virtual.
 #include <gtest/gtest.h>
@@ -283,6 +284,61 @@ TEST_F(MapDriver, TheHudCoinsButtonOpensTheCoinShopWithItsFourSlots) {
     EXPECT_EQ(WindowState(game, "Window:CoinShop"), "hidden");
     EXPECT_EQ(WindowState(game, "Window:Fade"), "hidden");
     game.Quit();
+}
+
+TEST_F(MapDriver, ABonusDearerThanTheCoinsHeldOpensTheNoCoinsDialogAndThenTheSameBonusShop) {
+    GameProcess game;
+    Open(game, true);
+    game.Quit();
+    EditSave({{"Coins", Masked(100)}, {"Immunity", Masked(1)}, {"ImmunityOpen", true}});
+    GameProcess again;
+    Open(again, false);
+    Click(again, "Button:Menu:Play");
+    ASSERT_EQ(WindowState(again, "Window:Inventory"), "visible");
+    Click(again, "Button:Inventory:Bonus:Immunity");
+    const json shop = again.Send({{"cmd", "window"}, {"id", "Window:BonusShop"}});
+    ASSERT_EQ(shop["state"], "visible:Immunity");
+    EXPECT_EQ(shop["texts"]["Text:BonusShop:Bonus:Price"], "600") << "the shop shows the bonus it was opened for";
+    EXPECT_EQ(shop["texts"]["Text:BonusShop:Bonus:Amount"], "x3");
+    EXPECT_EQ(shop["texts"]["Text:NoEnergy:CoinsCounter"], "100");
+    EXPECT_EQ(WindowState(again, "Window:Inventory"), "hidden");
+
+    // 600 coins for the bonus with 100 held: the no-coins dialog, nothing paid.
+    Click(again, "Button:BonusShop:Buy:Bonus");
+    const json noCoins = again.Send({{"cmd", "window"}, {"id", "Window:NoCoins"}});
+    EXPECT_EQ(noCoins["state"], "visible");
+    EXPECT_EQ(noCoins["texts"]["Text:NoCoins:DefaultOffer:CoinsAmount"], "1000") << "the first pack over the 500 missing";
+    EXPECT_EQ(WindowState(again, "Window:BonusShop"), "hidden");
+    json counters = Counters(again);
+    EXPECT_EQ(counters["coins"], 100);
+    EXPECT_EQ(counters["immunity"], 1);
+
+    // Closed: the bonus shop again, on the same bonus with the same texts.
+    Click(again, "Button:BonusShop:Close");
+    EXPECT_EQ(WindowState(again, "Window:NoCoins"), "hidden");
+    const json back = again.Send({{"cmd", "window"}, {"id", "Window:BonusShop"}});
+    EXPECT_EQ(back["state"], "visible:Immunity");
+    EXPECT_EQ(back["texts"], shop["texts"]);
+    EXPECT_EQ(WindowState(again, "Window:Fade"), "visible");
+
+    // Short again, this time the pack is bought: back in the shop with the
+    // coins shown, and the bonus now sells.
+    Click(again, "Button:BonusShop:Buy:Bonus");
+    ASSERT_EQ(WindowState(again, "Window:NoCoins"), "visible");
+    Click(again, "Button:NoCoins:Buy:DefaultOffer");
+    EXPECT_EQ(Counters(again)["coins"], 1100);
+    const json restored = again.Send({{"cmd", "window"}, {"id", "Window:BonusShop"}});
+    EXPECT_EQ(restored["state"], "visible:Immunity");
+    EXPECT_EQ(restored["texts"]["Text:NoEnergy:CoinsCounter"], "1100");
+    Click(again, "Button:BonusShop:Buy:Bonus");
+    counters = Counters(again);
+    EXPECT_EQ(counters["coins"], 500);
+    EXPECT_EQ(counters["immunity"], 4);
+    EXPECT_EQ(WindowState(again, "Window:BonusShop"), "hidden");
+    const json inventory = again.Send({{"cmd", "window"}, {"id", "Window:Inventory"}});
+    EXPECT_EQ(inventory["state"], "visible");
+    EXPECT_EQ(inventory["texts"]["Text:BonusShop:ImmunityCounter"], "4");
+    again.Quit();
 }
 
 }  // namespace

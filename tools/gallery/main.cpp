@@ -19,8 +19,10 @@
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
+#include "dialogs/Registration.h"
 #include "economy/EconomyBehaviours.h"
 #include "engine/GameObject.h"
+#include "economy/WindowInventory.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "map/CellBase.h"
@@ -28,6 +30,7 @@
 #include "map/MapBehaviours.h"
 #include "map/MapController.h"
 #include "persistence/SaveController.h"
+#include "quiz/QuizPlayingField.h"
 #include "render/GameWindow.h"
 #include "ui/UIWindow.h"
 #include "ui/WindowController.h"
@@ -78,8 +81,11 @@ int main(int argc, char** argv) {
     persistence::SaveController::Load();
     for (int i = 1; i <= 6; ++i) persistence::SaveController::SaveJustLocation("MapLocation_" + std::to_string(i));
     ui::WindowController& registry = *ui::WindowController::Instance();
+    dialogs::RegisterBehaviours(registry.Builder());
     economy::RegisterEconomyBehaviours(registry.Builder());
     map::RegisterMapBehaviours(registry.Builder());
+    economy::WindowInventory::Register(registry.Builder());
+    quiz::QuizPlayingField::Register(registry.Builder());
     registry.Init();
 
     int written = 0;

@@ -210,7 +210,8 @@ def map_screen():
                                        {"name": "Clouds", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0], "size": [0, 0]},
                                         "behaviours": ["CloudController"],
                                         "children": [{"name": "CloudLook", "active": False, "rect": {"size": [200, 110]},
-                                                      "image": {"sprite": "cloud_1", "color": "#FFFFFFD0"}}]}]}]}}
+                                                      "image": {"sprite": "cloud_1", "color": "#FFFFFFD0",
+                                                                "catchesPresses": False}}]}]}]}}
 
 
 def write(path, data):

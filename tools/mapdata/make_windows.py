@@ -40,7 +40,7 @@ def image(name, rect, sprite, color="#FFFFFFFF", children=None, active=True):
 
 
 def button(name, wid, rect, sprite="button_primary", text=None, key=None, children=None, states=None,
-           default=None, size=28):
+           default=None, size=30):
     kids = list(children or [])
     if text is not None or key:
         kids.append(label("Label", fill(), text or "", key=key, size=size, color="#FFFFFFFF"))
@@ -98,7 +98,16 @@ def window(file, comment, root_name, behaviour, states, panel_children, texts, w
 
 def title(key, text, h=620):
     return label("Title", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "size": [380, 60],
-                           "position": [0, -24]}, text, key=key, size=34)
+                           "position": [0, -24]}, text, key=key, size=34, color="#FFFFFFFF")
+
+
+def offer_mark(active):
+    """The chosen offer's tint, inside the plate's border and rounded like it."""
+    node = {"name": "Mark", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-20, -20]},
+            "image": {"sprite": "", "color": "#7ED95790", "cornerRadius": 18}}
+    if not active:
+        node["active"] = False
+    return node
 
 
 def toggle_states(a, b):
@@ -117,7 +126,7 @@ def main():
             container("TutorialIcon", "Root:MapCellReward:RewardIcon_tutorial", at(0, 60, 300, 90)),
             label("TutorialHint", at(0, -45, 400, 40), "New bonus unlocked!", key="ui:map:reward:unlocked", size=24,
                   color="#8E6CEFFF", active=False),
-            label("RewardTitle", at(0, 180, 400, 50), "", size=30),
+            label("RewardTitle", at(0, 165, 400, 50), "", size=30),
             label("RewardDescription", at(0, -130, 400, 100), "", size=24),
             button("Collect", "Button:MapCellReward:Collect", at(0, -240, 260, 84), key="ui:map:reward:collect",
                    text="Collect")],
@@ -133,11 +142,11 @@ def main():
                     "states": [{"name": "offer:coins", "enable": ["Coins/Mark", "CoinsRewards"], "disable": ["Stars/Mark", "StarsRewards"]},
                                {"name": "offer:stars", "enable": ["Stars/Mark", "StarsRewards"], "disable": ["Coins/Mark", "CoinsRewards"]}]},
          "children": [
-             button("Coins", "Button:MapChest:Offer:Coins", at(-110, 40, 200, 170), sprite="panel", children=[
-                 image("Mark", fill(), "", "#7ED95770"), image("Icon", at(0, 30, 64, 64), "coin"),
+             button("Coins", "Button:MapChest:Offer:Coins", at(-100, 40, 184, 170), sprite="panel", children=[
+                 offer_mark(True), image("Icon", at(0, 30, 64, 64), "coin"),
                  label("Price", at(0, -45, 180, 40), "", size=28)]),
-             button("Stars", "Button:MapChest:Offer:Stars", at(110, 40, 200, 170), sprite="panel", children=[
-                 image("Mark", fill(), "", "#7ED95770", active=False), image("Icon", at(0, 30, 64, 64), "star"),
+             button("Stars", "Button:MapChest:Offer:Stars", at(100, 40, 184, 170), sprite="panel", children=[
+                 offer_mark(False), image("Icon", at(0, 30, 64, 64), "star"),
                  label("Price", at(0, -45, 180, 40), "", size=28)]),
              {"name": "CoinsRewards", "rect": at(0, -95, 440, 60), "children": [
                  image("Key", at(-150, 0, 44, 44), "key"), label("KeyAmount", at(-100, 0, 60, 40), "", size=24),
@@ -197,12 +206,12 @@ def main():
     window("Window_NoCoins.json", "Window:NoCoins - the coin pack that covers the shortfall and its sale pack",
            "WindowNoCoins", "WindowNoCoins", [{"name": "visible"}, {"name": "hidden"}],
            [title("ui:noCoins:title", "Not enough coins"), close_button("Button:BonusShop:Close"),
-            label("Description", at(0, 200, 420, 80), "", size=24),
-            button("Default", "Button:NoCoins:Buy:DefaultOffer", at(0, 70, 400, 120), sprite="panel", children=[
+            label("Description", at(0, 165, 420, 80), "", size=24),
+            button("Default", "Button:NoCoins:Buy:DefaultOffer", at(0, 55, 400, 120), sprite="panel", children=[
                 image("Coin", at(-140, 0, 64, 64), "coin"),
                 label("Amount", at(-20, 0, 180, 50), "", size=34),
                 label("Take", at(130, 0, 120, 50), "Take", key="ui:shop:take", size=26, color="#4CAF50FF")]),
-            button("Custom", "Button:NoCoins:Buy:CustomOffer", at(0, -120, 400, 200), sprite="panel", children=[
+            button("Custom", "Button:NoCoins:Buy:CustomOffer", at(0, -135, 400, 200), sprite="panel", children=[
                 label("Sale", at(140, 70, 100, 40), "", size=26, color="#FF5A5FFF"),
                 {"name": "FirstReward", "rect": at(-90, 20, 160, 60),
                  "holder": {"type": "UIWidget", "id": "Root:NoCoins:FirstReward"},
@@ -252,8 +261,9 @@ def main():
            ["Close", "Energy", "Offers", "Offers/Small", "Offers/Big", "Continue"])
 
     # ---- Window:BonusShop
-    bonus_states = [{"name": "visible:" + b, "enable": ["Panel/Icon" + b] + [],
-                     "disable": ["Panel/Icon" + o for o in ("FiftyFifty", "Immunity", "ExtraTry") if o != b]}
+    bonus_states = [{"name": "visible:" + b, "enable": ["Panel/Icon" + b, "Panel/BuyOffer/Icon" + b],
+                     "disable": [n + o for o in ("FiftyFifty", "Immunity", "ExtraTry") if o != b
+                                 for n in ("Panel/Icon", "Panel/BuyOffer/Icon")]}
                     for b in ("FiftyFifty", "Immunity", "ExtraTry")] + [{"name": "hidden"}]
     icons = {"FiftyFifty": "fifty_fifty", "Immunity": "immunity", "ExtraTry": "extra_try"}
     window("Window_BonusShop.json", "Window:BonusShop - one bonus for coins, or a pack of coins and more of it",
@@ -265,11 +275,12 @@ def main():
            + [label("BonusAmount", at(-120, 10, 160, 40), "", size=28),
               button("BuyBonus", "Button:BonusShop:Buy:Bonus", at(90, 60, 200, 90), children=[
                   image("Coin", at(-60, 0, 40, 40), "coin"), label("Price", at(20, 0, 110, 44), "", size=30, color="#FFFFFFFF")]),
-              button("BuyOffer", "Button:BonusShop:Buy:Offer", at(0, -150, 420, 200), sprite="panel", children=[
+              button("BuyOffer", "Button:BonusShop:Buy:Offer", at(0, -150, 400, 200), sprite="panel", children=[
                   label("Header", at(0, 70, 300, 36), "Special pack", key="ui:bonusShop:pack", size=26),
                   label("Sale", at(160, 70, 90, 36), "", size=24, color="#FF5A5FFF"),
                   image("Coin", at(-130, 15, 44, 44), "coin"), label("CoinsAmount", at(-50, 15, 110, 40), "", size=28),
-                  label("BonusAmount", at(100, 15, 160, 40), "", size=28),
+                  *[image("Icon" + b, at(40, 15, 44, 44), icons[b], active=False) for b in icons],
+                  label("BonusAmount", at(120, 15, 120, 40), "", size=28),
                   label("PriceOld", at(-70, -50, 140, 40), "", size=24, color="#9A8AA8FF"),
                   label("Price", at(70, -50, 140, 40), "", size=30, color="#4CAF50FF")])],
            [("Text:NoEnergy:CoinsCounter", "Coins/Counter"), ("Text:BonusShop:Bonus:Price", "BuyBonus/Price"),
@@ -288,11 +299,11 @@ def main():
         y = 90 if n <= 2 else -150
         slot = "Slot%d" % n
         slots.append(button(slot, "Button:CoinShop:Buy:pt%d" % n, at(x, y, 200, 220), sprite="panel", children=[
-            image("Coin", at(0, 55, 70 + 8 * n, 70 + 8 * n), "coin"),
-            label("Amount", at(0, -5, 180, 40), "", size=30),
-            label("Bonus", at(0, -40, 180, 30), "", size=22, color="#4CAF50FF"),
+            image("Coin", at(0, 58, 60 + 8 * n, 60 + 8 * n), "coin"),
+            label("Amount", at(0, -2, 180, 40), "", size=30),
+            label("Bonus", at(0, -34, 180, 30), "", size=22, color="#4CAF50FF"),
             label("Sale", at(60, 90, 90, 30), "", size=22, color="#FF5A5FFF"),
-            label("Price", at(0, -82, 180, 36), "", size=28, color="#3A86FFFF")]))
+            label("Price", at(0, -66, 180, 36), "", size=26, color="#3A86FFFF")]))
         texts += [("Text:CoinShop:Price:pt%d" % n, slot + "/Price"), ("Text:CoinShop:Amount:pt%d" % n, slot + "/Amount"),
                   ("Text:CoinShop:BonusAmount:pt%d" % n, slot + "/Bonus"), ("Text:CoinShop:Sale:pt%d" % n, slot + "/Sale")]
         widgets.append(slot)
