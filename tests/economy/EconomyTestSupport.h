@@ -28,6 +28,7 @@
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
 #include "core/SingletonRegistry.h"
+#include "support/TestPaths.h"
 
 namespace economy_test {
 
@@ -77,7 +78,7 @@ protected:
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
         engine::Application::SetPersistentDataPath(_dir);
-        engine::Application::SetResourcesPath(std::filesystem::path(QUIZMAP_ASSETS_DIR) / "resources");
+        engine::Application::SetResourcesPath(testsupport::AssetsDir() / "resources");
         engine::Random::Seed(11);
         platform::AnalyticsSink::SetFileEnabled(false);
         platform::AnalyticsSink::Clear();

@@ -20,6 +20,7 @@
 #include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
+#include "support/TestPaths.h"
 
 namespace render_test {
 
@@ -40,7 +41,7 @@ protected:
         UseDummyDrivers();
         engine.emplace();
         render::GameWindow::Options options;
-        options.artFolder = std::string(QUIZMAP_BINARY_DIR) + "/assets/art";
+        options.artFolder = (testsupport::BinaryDir() / "assets" / "art").string();
         std::string error;
         window = render::GameWindow::Open(options, error);
         ASSERT_NE(window, nullptr) << error;

@@ -21,6 +21,7 @@
 #include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
+#include "support/TestPaths.h"
 
 namespace render_test {
 namespace {
@@ -95,7 +96,7 @@ Picture Load(const std::filesystem::path& file) {
 
 // Where the HUD template puts a label, in screenshot pixels (540 x 960).
 SDL_Rect LabelRect(const std::string& id) {
-    const std::filesystem::path folder = std::filesystem::path(QUIZMAP_ASSETS_DIR) / "templates";
+    const std::filesystem::path folder = testsupport::AssetsDir() / "templates";
     std::ifstream in(folder / "Window_Menu.json");
     const json file = json::parse(in);
     std::string node;
