@@ -29,6 +29,7 @@
 #include "platform/AnalyticsSink.h"
 #include "core/SingletonRegistry.h"
 #include "support/TestPaths.h"
+#include "support/ProcessState.h"
 
 namespace economy_test {
 
@@ -89,8 +90,7 @@ protected:
     }
     void TearDown() override {
         StopEngine();
-        persistence::SaveController::ResetForTests();
-        persistence::Misc::ResetForTests();
+        testsupport::ResetProcessState();
         std::filesystem::remove_all(_dir);
     }
 

@@ -21,6 +21,7 @@
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
 #include "support/TestPaths.h"
+#include "support/ProcessState.h"
 
 namespace render_test {
 
@@ -53,7 +54,7 @@ protected:
     void TearDown() override {
         window.reset();
         engine.reset();
-        core::SingletonRegistry::ResetForTests();
+        testsupport::ResetProcessState();
     }
 
     engine::GameObject& Build(std::string_view json) {

@@ -22,6 +22,7 @@
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
 #include "support/TestPaths.h"
+#include "support/ProcessState.h"
 
 namespace render_test {
 namespace {
@@ -121,7 +122,7 @@ SDL_Rect LabelRect(const std::string& id) {
         const engine::Vector3 b = r->TransformPoint({local.min.x + local.size.x, local.min.y + local.size.y, 0});
         out = SDL_Rect{static_cast<int>(a.x), static_cast<int>(960 - b.y), static_cast<int>(b.x - a.x), static_cast<int>(b.y - a.y)};
     }
-    core::SingletonRegistry::ResetForTests();
+    testsupport::ResetProcessState();
     return out;
 }
 
