@@ -39,6 +39,15 @@ if(QUIZMAP_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# GCC (12) reports its flow-based warnings inside the standard headers when
+# they come from a precompiled header (false -Warray-bounds on moved
+# std::string, for one), where it keeps quiet about them otherwise. They
+# stay warnings, but do not fail a -Werror build.
+if(QUIZMAP_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quizmap_options INTERFACE
+    -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict)
+endif()
+
 # ccache hashes a precompiled header like any other input; these settings
 # let it cache the objects compiled with one.
 if(QUIZMAP_PCH AND QUIZMAP_CCACHE AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL QUIZMAP_CCACHE)
