@@ -39,11 +39,16 @@ if(QUIZMAP_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# GCC (12) reports its flow-based warnings inside the standard headers when
-# they come from a precompiled header (false -Warray-bounds on moved
-# std::string, for one), where it keeps quiet about them otherwise. They
-# stay warnings, but do not fail a -Werror build.
+# GCC 12 reports its flow-based warnings inside the standard headers when
+# they come from a precompiled header, where it keeps quiet about them
+# otherwise: -Warray-bounds, -Wstringop-overflow and -Wstringop-overread on
+# copies of std::string (known false positives of GCC 12) are off there, and
+# the related ones stay warnings but do not fail a -Werror build. The
+# sanitizer build checks bounds at run time.
 if(QUIZMAP_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(quizmap_options INTERFACE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   target_compile_options(quizmap_options INTERFACE
     -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict)
 endif()
