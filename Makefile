@@ -23,7 +23,8 @@ DEB_PACKAGES = build-essential cmake pkg-config git lld ccache \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libboost-dev libssl-dev nodejs npm \
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-core fonts-noto-cjk \
-  librsvg2-bin fonts-dejavu-core sox libsox-fmt-base jq libxml2-utils
+  librsvg2-bin fonts-dejavu-core sox libsox-fmt-base jq libxml2-utils \
+  e2fsprogs util-linux
 
 ifeq ($(CI),true)
   WERROR = ON

@@ -10,7 +10,8 @@
 
 namespace app {
 
-EmbeddedCloud::EmbeddedCloud(std::filesystem::path dataDir) : _dataDir(std::move(dataDir)) {}
+EmbeddedCloud::EmbeddedCloud(std::filesystem::path dataDir, bool virtualClock)
+    : _dataDir(std::move(dataDir)), _virtualClock(virtualClock) {}
 
 EmbeddedCloud::~EmbeddedCloud() { Stop(); }
 
@@ -19,7 +20,7 @@ bool EmbeddedCloud::TryStart(std::uint16_t port, std::string& error) {
     settings.host = "127.0.0.1";
     settings.port = port;
     settings.dataDir = _dataDir.string();
-    settings.testClock = true;
+    settings.testClock = _virtualClock;
     auto server = std::make_unique<cloud::CloudServer>(settings);
     if (!server->start(error)) return false;
     _server = std::move(server);
@@ -52,7 +53,7 @@ std::string EmbeddedCloud::Url() const {
 }
 
 void EmbeddedCloud::SyncClock(std::int64_t utcMilliseconds) {
-    if (_server) _server->clock().set(utcMilliseconds);
+    if (_server && _virtualClock) _server->clock().set(utcMilliseconds);
 }
 
 }  // namespace app

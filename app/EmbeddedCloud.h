@@ -2,10 +2,11 @@
 // that one command plays alone and a second game can join it.
 //
 // Listens on 127.0.0.1, port 9000 when it is free, otherwise any free port,
-// with its data under <game data folder>/cloud. It runs on the test clock,
-// which the headless driver keeps equal to the game's local clock
-// (SyncClock after each frame). Started by main before the game, stopped
-// after it.
+// with its data under <game data folder>/cloud. Under the headless driver
+// it runs on the test clock, which the driver keeps equal to the game's
+// virtual local clock (SyncClock after each frame); in play it runs on the
+// real clock, like the game. Started by main before the game, stopped after
+// it.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ class EmbeddedCloud {
 public:
     static constexpr std::uint16_t kPreferredPort = 9000;
 
-    explicit EmbeddedCloud(std::filesystem::path dataDir);
+    // `virtualClock`: the service's clock moves only with SyncClock.
+    EmbeddedCloud(std::filesystem::path dataDir, bool virtualClock);
     ~EmbeddedCloud();
     EmbeddedCloud(const EmbeddedCloud&) = delete;
     EmbeddedCloud& operator=(const EmbeddedCloud&) = delete;
@@ -34,13 +36,14 @@ public:
     [[nodiscard]] std::uint16_t Port() const;
     // "ws://127.0.0.1:<port>/.ws?v=5&ns=quizmap"
     [[nodiscard]] std::string Url() const;
-    // Sets the service's clock to `utcMilliseconds`.
+    // Sets the service's clock to `utcMilliseconds` (virtual clock only).
     void SyncClock(std::int64_t utcMilliseconds);
 
 private:
     bool TryStart(std::uint16_t port, std::string& error);
 
     std::filesystem::path _dataDir;
+    bool _virtualClock;
     std::unique_ptr<cloud::CloudServer> _server;
 };
 

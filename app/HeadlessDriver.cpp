@@ -16,13 +16,26 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/ManualWallClock.h"
 #include "engine/MainThreadDispatcher.h"
+#include "engine/ManualWallClock.h"
+#include "engine/RectTransform.h"
 #include "engine/TextLabel.h"
+#include "map/CellBase.h"
+#include "map/Location.h"
+#include "map/MapController.h"
+#include "missions/DuelingClubController.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
+#include "missions/WindowDuelingClub.h"
+#include "missions/WindowMissions.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
+#include "quiz/BotController.h"
+#include "quiz/NonFireBaseMode.h"
+#include "quiz/QuizController.h"
+#include "quiz/QuizPlayingField.h"
 #include "shell/CloudReachabilityProbe.h"
 #include "shell/GameController.h"
 #include "ui/UIWidget.h"
@@ -64,7 +77,13 @@ std::optional<std::int64_t> ParseUtc(const std::string& text) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
 }
 
-bool IsLive(const engine::Button& button) { return button.IsActiveAndEnabled() && button.Interactable(); }
+// A button the player can press: live, interactable, and not drawn fully
+// transparent (a faded-out window is not on screen even while active).
+bool IsLive(const engine::Button& button) {
+    if (!button.IsActiveAndEnabled() || !button.Interactable()) return false;
+    const auto* rect = button.GetGameObject().GetComponent<engine::RectTransform>();
+    return rect == nullptr || rect->EffectiveOpacity() > 0.01f;
+}
 
 // The window a driver id names: "LoadingScreen", "Transition" or a
 // registry id of a window already created (never creates one).
@@ -156,7 +175,13 @@ json HeadlessDriver::Dispatch(const json& command) {
     if (cmd == "windows") return Windows();
     if (cmd == "save") return Save();
     if (cmd == "analytics") return Analytics();
+    if (cmd == "missions") return Missions(command);
+    if (cmd == "duel") return Duel(command);
     if (cmd == "log") return Log();
+    if (cmd == "map") return Map();
+    if (cmd == "drag") return Drag(command);
+    if (cmd == "quiz") return Quiz();
+    if (cmd == "answer") return Answer(command);
     if (cmd == "quit") {
         _quit = true;
         return json{{"ok", true}};
@@ -249,6 +274,71 @@ json HeadlessDriver::Click(const json& command) {
     return json{{"ok", true}};
 }
 
+// ---- The match --------------------------------------------------------------------
+
+namespace {
+
+quiz::QuizPlayingField* QuizScreen() {
+    shell::GameController* game = shell::GameController::Instance();
+    return game != nullptr ? game->QuizScreen() : nullptr;
+}
+
+}  // namespace
+
+json HeadlessDriver::Quiz() {
+    quiz::QuizPlayingField* screen = QuizScreen();
+    if (screen == nullptr || !screen->IsQuestionShown()) return json{{"ok", true}, {"active", false}};
+    const quiz::QuizController* model = quiz::QuizController::Instance();
+    json mode = nullptr;
+    if (model != nullptr && model->CurrentMode)
+        mode = dynamic_cast<const quiz::NonFireBaseMode*>(model->CurrentMode.get()) != nullptr ? "offline" : "online";
+    const quiz::QuestionParse::QuestionData& q = screen->saveQuestionData;
+    json answers = json::array();
+    json buttons = json::array();
+    for (const auto& b : screen->answerButton) {
+        answers.push_back(b.answerText ? b.answerText->text : "");
+        buttons.push_back(b.Widget ? b.Widget->GetCurrentState() : "");
+    }
+    json seats = json::array();
+    for (const auto& seat : screen->playerSettings)
+        seats.push_back(json{{"id", seat.ID},
+                         {"bot", seat.ID.size() >= 5 && seat.ID.ends_with(quiz::BotController::BotIdSuffix)},
+                         {"errors", seat.currentErrors},
+                         {"removed", seat.isKick},
+                         {"answered", seat.isAnswer}});
+    const bool picture = q.Tag == "Picture";
+    return json{{"ok", true},
+                {"active", true},
+                {"mode", mode},
+                {"question", screen->CurrentQuestion},
+                {"difficulty", screen->currentDifficulty},
+                {"text", picture ? q.TagText : q.ActivateQuestion},
+                {"picture", picture ? json(q.ImageID) : json(nullptr)},
+                {"answers", answers},
+                {"correct", screen->GetCorrectAnswer()},
+                {"open", screen->IsAnswerOpen()},
+                {"buttons", buttons},
+                {"timeLeft", screen->SecondsLeft()},
+                {"bank", screen->safeBankValue.Val()},
+                {"stars", screen->safeStarValue.Val()},
+                {"seats", seats}};
+}
+
+json HeadlessDriver::Answer(const json& command) {
+    if (!command.contains("index") || !command["index"].is_number_integer())
+        return Fail("answer: \"index\" must be an integer 0 to 3");
+    const int index = command["index"].get<int>();
+    if (index < 0 || index > 3) return Fail("answer: \"index\" must be an integer 0 to 3");
+    quiz::QuizPlayingField* screen = QuizScreen();
+    if (screen == nullptr || !screen->IsQuestionShown()) return Fail("answer: no question on screen");
+    if (!screen->IsAnswerOpen()) return Fail("answer: the answer buttons are closed");
+    engine::Button* button = screen->answerButton[static_cast<std::size_t>(index)].Button.Get();
+    if (button == nullptr || button->ListenerCount() == 0 || !IsLive(*button))
+        return Fail("answer: button " + std::to_string(index) + " does not take a press");
+    button->Click();
+    return json{{"ok", true}};
+}
+
 json HeadlessDriver::Window(const json& command) {
     if (!command.contains("id") || !command["id"].is_string()) return Fail("window: \"id\" must be a text");
     ui::UIWindow* window = FindWindow(command["id"].get<std::string>());
@@ -299,6 +389,82 @@ json HeadlessDriver::Save() {
                   {"immunity", SaveController::GetImunity()}}}};
 }
 
+// ---- Missions -----------------------------------------------------------------------
+json HeadlessDriver::Missions(const json& command) {
+    missions::MissionsController* controller = missions::MissionsController::Instance();
+    if (controller == nullptr) return Fail("the missions controller is gone");
+    // Stands in for the match's finish dialog: one finished match as it
+    // reports to the missions.
+    if (command.contains("matchEnd")) {
+        const json& m = command["matchEnd"];
+        if (!m.is_object()) return Fail("matchEnd must be an object");
+        persistence::QuizCompleteData data;
+        data.isWin = m.value("isWin", false);
+        data.currentPlace = data.isWin ? 1 : 2;
+        data.WrongAnswer = m.value("wrong", 0);
+        data.correctAnswer = m.value("correct", 0);
+        data.currentQuestion = m.value("question", 0);
+        data.isHasEnergyBonus = m.value("energyTicket", false);
+        missions::MatchReports::MatchEnd(data, m.value("stars", 0), m.value("coins", 0));
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+            duel->ReportMatchEnd(data.isWin, m.value("stars", 0), m.value("coins", 0));
+    }
+    // Opens the missions window as the HUD's missions button does (that
+    // button shows only once the missions tutorial is done).
+    if (command.value("open", false)) {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+        if (window == nullptr) return Fail("no missions window");
+        auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>();
+        if (missionsWindow == nullptr) return Fail("the missions window has no WindowMissions");
+        missionsWindow->Open();
+    }
+    json list = json::array();
+    for (const missions::IMission* mission : controller->GetCurrentMission()) {
+        const auto& targets = mission->GetTaskCount();
+        json rewards = json::array();
+        for (const auto& r : mission->GetReward())
+            rewards.push_back({{"bonus", static_cast<int>(r.bonus)}, {"amount", static_cast<int>(r.quantity)}});
+        const char* state = mission->isGive() ? "wait" : mission->IsComplete() ? "complete" : "progress";
+        list.push_back({{"kind", static_cast<int>(mission->GetMissionType())},
+                        {"id", mission->GetLocalizeID()},
+                        {"index", mission->GetIndex()},
+                        {"target", targets.empty() ? 0 : targets[0]},
+                        {"second", targets.size() < 2 ? 0 : targets[1]},
+                        {"progress", mission->GetCurrent()},
+                        {"state", state},
+                        {"rewards", rewards},
+                        {"trophies", static_cast<int>(mission->GetTroffey().quantity)}});
+    }
+    using persistence::SaveController;
+    return json{{"ok", true},
+                {"loaded", controller->CanView()},
+                {"missions", list},
+                {"trophies", SaveController::GetTrophies()},
+                {"collected", SaveController::GetCompleteMissions()},
+                {"multiplierEnd", SaveController::GetTimerMultiplierStarsTimer()},
+                {"starMultiplier", missions::MissionsController::StarMultiplier()},
+                {"trophyMultiplier", missions::MissionsController::HasTrophyMultiplier()}};
+}
+
+json HeadlessDriver::Duel(const json& command) {
+    missions::DuelingClubController* duel = missions::DuelingClubController::Instance();
+    if (duel == nullptr) return Fail("the dueling club is gone");
+    if (command.value("open", false)) {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowDuelingClub::kWindowId);
+        if (window == nullptr) return Fail("no dueling club window");
+        auto* club = window->GetGameObject().GetComponent<missions::WindowDuelingClub>();
+        if (club == nullptr) return Fail("the dueling club window has no WindowDuelingClub");
+        club->Open();
+    }
+    if (command.value("settle", false)) duel->UpdateTaskValue();
+    json task = nullptr;
+    if (const auto t = missions::DuelingClubController::CurrentTask())
+        task = {{"type", static_cast<int>(t->_DuelTypeTask)}, {"running", t->isStart}, {"count", t->Count},
+                {"progress", t->CurrentCount}, {"start", t->StartTime}, {"end", t->EndTime}};
+    return json{{"ok", true}, {"task", task}, {"rival", duel->BotResult()}, {"online", duel->Online}};
+}
+// -------------------------------------------------------------------------------------------
+
 json HeadlessDriver::Analytics() {
     json events = json::array();
     for (const platform::AnalyticsEvent& e : platform::AnalyticsSink::Events())
@@ -311,6 +477,67 @@ json HeadlessDriver::Log() {
     std::lock_guard lock(_logMutex);
     for (const LogLine& line : _log) lines.push_back({{"level", LevelName(line.level)}, {"text", line.text}});
     return json{{"ok", true}, {"lines", lines}};
+}
+
+// ---- The map ------------------------------------------------------------------------
+
+json HeadlessDriver::Map() {
+    map::MapController* controller = map::MapController::Instance();
+    if (controller == nullptr || !controller->IsCreated()) return Fail("map: the map is not built yet");
+    json locations = json::array();
+    for (map::Location* location : controller->LocationsInMapOrder()) {
+        json cells = json::array();
+        for (const map::Location::_Cells& record : location->Cells()) {
+            const map::CellBase* cell = record._CellBase.Get();
+            if (cell == nullptr || !cell->HasData()) continue;
+            const char* kind = "Cell";
+            if (cell->GetCellData()->_CellType == persistence::CellType::Gift) kind = "Gift";
+            if (cell->GetCellData()->_CellType == persistence::CellType::GateWay) kind = "GateWay";
+            int price = 0;
+            try {
+                price = cell->Price();
+            } catch (const std::exception&) {
+                price = -1;
+            }
+            cells.push_back({{"index", cell->Index()},
+                             {"kind", kind},
+                             {"state", cell->View() == nullptr ? std::string() : (cell->View()->GetCurrentState().empty() ? cell->View()->_State : cell->View()->GetCurrentState())},
+                             {"price", price},
+                             {"button", cell->ButtonId()}});
+        }
+        const std::string& id = location->GetID();
+        const map::CellBase* gate = nullptr;
+        for (const map::Location::_Cells& record : location->Cells())
+            if (const map::CellBase* cell = record._CellBase.Get();
+                cell != nullptr && cell->HasData() && cell->GetCellData()->_CellType == persistence::CellType::GateWay)
+                gate = cell;
+        locations.push_back({{"id", id},
+                             {"open", persistence::SaveController::IsOpenLocation(id)},
+                             {"complete", gate != nullptr && gate->IsBought()},
+                             {"cells", cells}});
+    }
+    json scroll = nullptr;
+    if (const engine::ScrollView* view = controller->Scroll())
+        scroll = {{"offset", view->Offset()}, {"range", view->ScrollRange()}, {"position", view->VerticalPosition()}};
+    return json{{"ok", true}, {"locations", locations}, {"scroll", scroll}, {"hasStars", controller->GetHasStars()}};
+}
+
+json HeadlessDriver::Drag(const json& command) {
+    if (!command.contains("dy") || !command["dy"].is_number()) return Fail("drag: \"dy\" must be a number");
+    const double dy = command["dy"].get<double>();
+    if (!std::isfinite(dy) || std::fabs(dy) > 100000.0) return Fail("drag: \"dy\" must be a number of pixels");
+    map::MapController* controller = map::MapController::Instance();
+    engine::ScrollView* view = controller != nullptr ? controller->Scroll() : nullptr;
+    if (view == nullptr) return Fail("drag: the map is not built yet");
+    // A finger moving `dy` pixels down over 0.1 s, lifted while still moving:
+    // the content follows it (a downward drag shows what lies above), then glides.
+    constexpr int kFrames = 6;
+    for (int i = 0; i < kFrames; ++i) {
+        view->DragBy(static_cast<float>(-dy / kFrames));
+        Frame();
+    }
+    view->EndDrag(static_cast<float>(-dy / (kFrames * kFrameSeconds)));
+    return json{{"ok", true}, {"offset", view->Offset()}, {"range", view->ScrollRange()}, {"velocity", view->Velocity()}};
 }
 
 }  // namespace app

@@ -70,7 +70,14 @@ private:
     nlohmann::json Windows();
     nlohmann::json Save();
     nlohmann::json Analytics();
+    nlohmann::json Missions(const nlohmann::json& command);
+    nlohmann::json Duel(const nlohmann::json& command);
     nlohmann::json Log();
+    // The map: its locations and cells; a drag of the map by a number of pixels.
+    nlohmann::json Map();
+    nlohmann::json Drag(const nlohmann::json& command);
+    nlohmann::json Quiz();
+    nlohmann::json Answer(const nlohmann::json& command);
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);
     void Frame();

@@ -2,13 +2,19 @@
 //
 //   quizmap-cloud [SETTINGS]             run the server until SIGTERM/SIGINT
 //   quizmap-cloud admin get|set|update|remove PATH [JSON]
+//   quizmap-cloud admin journal check|salvage [--data-dir DIR]
 //
 // The server itself is CloudServer (src/cloud/server); this file parses the
 // command line, waits for a stop signal, and implements the admin command as
 // a small WebSocket client that authenticates with the service credential
 // read from the data folder (or --admin-token-file) and sends one request.
+// "admin journal" works on the files of a stopped service instead: check
+// lists what the journal holds and where it is damaged (exit 1 when it is),
+// salvage writes a new journal of every readable record and keeps the
+// damaged file beside it (Journal::scan, Journal::salvage).
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +28,7 @@
 #include "cloud/common/FrameAssembler.h"
 #include "cloud/common/Path.h"
 #include "cloud/server/CloudServer.h"
+#include "cloud/server/Journal.h"
 #include "cloud/server/SecretFile.h"
 #include "cloud/server/ServerSettings.h"
 
@@ -106,7 +113,82 @@ json adminRequest(const AdminArgs& args, const cloud::Path& path, json& value) {
     return {{"a", "m"}, {"b", {{"p", path.toString()}, {"d", value}}}};
 }
 
+std::string readFileBytes(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int runJournalAdmin(const std::vector<std::string>& argv) {
+    std::string command;
+    std::string dataDir = "cloud-data";
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        if (argv[i] == "--data-dir" && i + 1 < argv.size()) {
+            dataDir = argv[++i];
+        } else if (command.empty() && (argv[i] == "check" || argv[i] == "salvage")) {
+            command = argv[i];
+        } else {
+            return usage("admin journal needs check or salvage, and optionally --data-dir DIR");
+        }
+    }
+    if (command.empty()) return usage("admin journal needs check or salvage");
+    const std::string path = cloud::Journal::journalPath(dataDir);
+    bool ok = false;
+    const std::string bytes = readFileBytes(path, ok);
+    if (!ok) {
+        std::cerr << "quizmap-cloud admin journal: cannot read " << path << "\n";
+        return 1;
+    }
+    const cloud::Journal::Scan scan = cloud::Journal::scan(bytes);
+    cloud::Node snapshot;
+    std::uint64_t snapshotSequence = 0;
+    std::string error;
+    const bool snapshotOk = cloud::Journal::readSnapshot(dataDir, snapshot, snapshotSequence, error);
+    std::cout << "journal " << path << ": " << bytes.size() << " bytes\n";
+    if (!snapshotOk) std::cout << "snapshot: " << error << "\n";
+    else std::cout << "snapshot: up to record " << snapshotSequence << "\n";
+    if (!scan.headerError.empty()) {
+        std::cout << "header: " << scan.headerError << "\n";
+        return 1;
+    }
+    std::cout << "header: continues after record " << scan.base << "\n";
+    std::cout << "readable records: " << scan.records.size();
+    if (!scan.records.empty()) {
+        std::cout << " (" << scan.records.front().sequence << " to " << scan.records.back().sequence << ")";
+    }
+    std::cout << "\n";
+    for (const auto& damage : scan.damage) {
+        std::cout << "damaged: byte offset " << damage.offset << ", " << damage.bytes << " bytes (" << damage.reason
+                  << ")\n";
+    }
+    if (scan.tornTail) {
+        std::cout << "torn tail: byte offset " << *scan.tornTail << ", " << bytes.size() - *scan.tornTail
+                  << " bytes (cut at the next start)\n";
+    }
+    if (command == "check") {
+        const bool clean = scan.damage.empty() && snapshotOk;
+        std::cout << (clean ? "ok: the service can start from this journal\n"
+                            : "damaged: the service will not start; 'admin journal salvage' recovers the readable records\n");
+        return clean ? 0 : 1;
+    }
+    if (!snapshotOk) {
+        std::cerr << "quizmap-cloud admin journal: the snapshot is damaged; salvage works from a sound snapshot only\n";
+        return 1;
+    }
+    std::string keptAs;
+    if (!cloud::Journal::salvage(dataDir, keptAs, error)) {
+        std::cerr << "quizmap-cloud admin journal: " << error << "\n";
+        return 1;
+    }
+    std::size_t kept = 0;
+    for (const auto& record : scan.records) kept += record.sequence > snapshotSequence ? 1 : 0;
+    std::cout << "salvaged: " << kept << " records written to a new " << path << "; the damaged file is kept as "
+              << keptAs << "\n";
+    return 0;
+}
+
 int runAdmin(const std::vector<std::string>& argv) {
+    if (!argv.empty() && argv[0] == "journal") return runJournalAdmin(std::vector<std::string>(argv.begin() + 1, argv.end()));
     AdminArgs args;
     std::string error;
     if (!parseAdminArgs(argv, args, error)) return usage(error);
@@ -169,6 +251,9 @@ int runServer(const std::vector<std::string>& argv) {
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file size limit (RLIMIT_FSIZE) a write fails with EFBIG, which
+    // the journal treats as a full disk, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     cloud::CloudServer server(settings);
     std::string error;

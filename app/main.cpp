@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "DataFolderLock.h"
 #include "EmbeddedCloud.h"
 #include "RemoteCloudClock.h"
 #include "HeadlessDriver.h"
@@ -92,13 +93,22 @@ std::string DatabaseUrl(const std::string& url, const cloud::client::ServerUrl& 
 
 int RunGame(const Options& options, app::WindowFrontEnd* window) {
     engine::Engine engine;
-    auto clock = std::make_shared<engine::ManualWallClock>(engine::SystemWallClock().NowMilliseconds(), true);
-    engine::Clock::SetWallClock(clock);
+    // Virtual time is the driver's: its steps move the local clock (and the
+    // embedded service's). Played in the window, the game and its service
+    // run on the real clock, so time spent in the background or in a slow
+    // frame counts in full.
+    const bool virtualTime = options.driver || window == nullptr;
+    std::shared_ptr<engine::ManualWallClock> clock;
+    if (virtualTime) {
+        clock = std::make_shared<engine::ManualWallClock>(engine::SystemWallClock().NowMilliseconds(), true);
+        engine::Clock::SetWallClock(clock);
+    }
 
     std::unique_ptr<app::EmbeddedCloud> embedded;
     std::string url = options.cloudUrl;
     if (url.empty()) {
-        embedded = std::make_unique<app::EmbeddedCloud>(engine::Application::PersistentDataPath() / "cloud");
+        embedded = std::make_unique<app::EmbeddedCloud>(engine::Application::PersistentDataPath() / "cloud",
+                                                        virtualTime);
         std::string error;
         if (!embedded->Start(error)) {
             engine::Log::Error("quizmap: the embedded cloud service cannot start: " + error);
@@ -155,9 +165,7 @@ int RunGame(const Options& options, app::WindowFrontEnd* window) {
     if (window != nullptr && options.driver) {
         window->Drive(driver, engine, std::cin, std::cout);
     } else if (window != nullptr) {
-        window->Play(engine, [cloud] {
-            if (cloud != nullptr) cloud->SyncClock(engine::Clock::UtcNowMilliseconds());
-        });
+        window->Play(engine, {});
     } else if (options.driver) {
         driver.Run(std::cin, std::cout);
     } else {
@@ -181,6 +189,15 @@ int main(int argc, char** argv) {
     if (!options->dataDir.empty()) engine::Application::SetPersistentDataPath(options->dataDir);
     // The device language is the environment's locale.
     if (!options->language.empty()) setenv("LC_ALL", options->language.c_str(), 1);
+    // One game per data folder: before the log, the save files, the sign-in
+    // and the embedded service's data are opened.
+    std::string lockError;
+    const std::unique_ptr<app::DataFolderLock> folderLock =
+        app::DataFolderLock::Acquire(engine::Application::PersistentDataPath(), lockError);
+    if (!folderLock) {
+        std::fputs(("quizmap: " + lockError + "\n").c_str(), stderr);
+        return 3;
+    }
     engine::StderrLogSink toStderr;
     engine::FileLogSink toFile;  // <data folder>/quizmap.log
     engine::Log::Info("quizmap " + engine::Application::Version() + ", data folder " +

@@ -80,6 +80,13 @@ fx_QuizBank_1() { # two bright metallic partials, quick decay, twice
   finish "$tmp/a.wav" "$1" -7
 }
 
+fx_Emoji_1() { # a quick bouncy rise and fall, two plucked notes
+  "${SOX[@]}" "${NEW[@]}" "$tmp/e1.wav" synth 0.12 sine 520-880 fade q 0.003 0.12 0.05
+  "${SOX[@]}" "${NEW[@]}" "$tmp/e2.wav" synth 0.18 sine 880-660 fade q 0.003 0.18 0.12 pad 0.1
+  "${SOX[@]}" -m "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/a.wav"
+  finish "$tmp/a.wav" "$1" -8
+}
+
 fx_UseImmunity_Enemy_1() { # rising sweep with a shimmer on top
   "${SOX[@]}" "${NEW[@]}" "$tmp/s.wav" synth 0.6 sine 400-1600 sine mix 800-3200 tremolo 18 60 fade q 0.02 0.6 0.25
   "${SOX[@]}" "${NEW[@]}" "$tmp/n.wav" synth 0.6 pinknoise fade q 0.1 0.6 0.3 highpass 3000 vol 0.25

@@ -85,6 +85,11 @@ void LocalizeAdapter::InitLanguage() {
     RefreshHud();
 }
 
+void LocalizeAdapter::PreviewDeviceLanguage() {
+    const SupportedLanguage& language = MapLanguage(engine::Localization::DeviceLanguage());
+    if (engine::Localization::SetLanguage(std::string(language.name))) engine::TextLabel::RelocalizeAll();
+}
+
 std::string LocalizeAdapter::GetLanguageCode() {
     if (IsBlank(_LanguageCode)) InitLanguage();
     return _LanguageCode;

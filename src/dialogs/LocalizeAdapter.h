@@ -49,6 +49,10 @@ public:
 
     // Decides and applies the language (see the header comment). Failures
     // of saving the choice or refreshing the HUD are logged and ignored.
+    // Before the saved game is read: shows the screens of start-up in the
+    // device's language (mapped as InitLanguage maps it); saves nothing and
+    // leaves the decided language and code to InitLanguage.
+    void PreviewDeviceLanguage();
     void InitLanguage();
     // The code; runs InitLanguage first when it is blank.
     std::string GetLanguageCode();
@@ -65,6 +69,7 @@ public:
     // The HUD refresh run at the end of InitLanguage (the game controller's
     // UpdateHud); none by default.
     void SetHudRefresh(std::function<void()> refresh) { _hudRefresh = std::move(refresh); }
+    [[nodiscard]] bool HasHudRefresh() const { return static_cast<bool>(_hudRefresh); }
 
 private:
     void ApplyToPackage();

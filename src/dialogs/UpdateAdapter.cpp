@@ -75,7 +75,7 @@ void UpdateAdapter::CheckUpdate() {
     try {
         issued = reader && reader();
     } catch (const std::exception& e) {
-        platform::AnalyticController::SendError("OnApplicationPause CheckUpdate", std::string(e.what()), true);
+        platform::AnalyticController::SendError("OnApplicationPause CheckUpdate", std::string(e.what()));
     }
     if (!issued) {
         engine::Log::Error("UpdateAdapter: CheckUpdate: the cloud database is not ready; no update assumed");

@@ -1,6 +1,8 @@
 // WindowLoadingScreen: progress, consent and Play of the first screen.
 #include "dialogs/WindowLoadingScreen.h"
 
+#include <optional>
+
 #include "dialogs/StoreLauncher.h"
 
 #include "engine/Application.h"
@@ -66,7 +68,7 @@ void WindowLoadingScreen::Init() {
     PrepareWindow();
     if (_uiWindow.Get() == nullptr) return;
     LookUpElements();
-    if (_buildVersion.Get() != nullptr) _buildVersion->text = "Version: " + engine::Application::Version();
+    ShowVersion();
     if (_loadingText.Get() != nullptr) {
         _loadingText->text = engine::Localization::TextFormat(_term, {0});
         _loadingText->text = "- - -";
@@ -102,7 +104,16 @@ void WindowLoadingScreen::OnAgree() {
 }
 
 void WindowLoadingScreen::OnPlay() {
-    if (!IsLogin()) return;
+    if (!IsLogin() || _left) return;
+    if (!persistence::SaveController::GetPolicy()) {
+        // Play shows without consent while the network is away; the map
+        // waits until the policy is accepted (asked again once online).
+        engine::Log::Warning("WindowLoadingScreen: Play before the policy was accepted; asking for it");
+        isView = false;
+        if (engine::NetworkReachability::IsReachable()) LoadingComplete();
+        return;
+    }
+    _left = true;
     if (_uiWindow.Get() != nullptr) _uiWindow->Show("hidden");
     if (_hooks.play) _hooks.play();
 }
@@ -112,12 +123,22 @@ void WindowLoadingScreen::LoadingStart() {
     if (_uiWindow.Get() != nullptr) _uiWindow->Show("visible:loading");
 }
 
+void WindowLoadingScreen::ShowVersion() {
+    // Shown again at every progress point: the language is decided while
+    // the screen is up.
+    if (_buildVersion.Get() == nullptr) return;
+    const std::optional<std::string> pattern = engine::Localization::Translate(kVersionTerm);
+    _buildVersion->text = pattern ? engine::Localization::Format(*pattern, {engine::Application::Version()})
+                                  : "Version: " + engine::Application::Version();
+}
+
 void WindowLoadingScreen::SetProgressBarValue(float v, const std::string& action) {
     PrepareWindow();
+    ShowVersion();
     if (_uiProgressBar.Get() == nullptr) return;
     _uiProgressBar->SetValue(v);
     if (_loadingText.Get() == nullptr) return;
-    const float percent = v * 100.0f;
+    const std::string percent = platform::AnalyticController::PercentText(v);
     const bool blank = action.find_first_not_of(" \t\r\n") == std::string::npos;
     _loadingText->text = blank ? engine::Localization::TextFormat(_term, {percent})
                                : engine::Localization::Format("{0} {1}", {action, percent});
@@ -125,6 +146,7 @@ void WindowLoadingScreen::SetProgressBarValue(float v, const std::string& action
 
 void WindowLoadingScreen::LoadingComplete() {
     isLoadingComplete = true;
+    if (_left) return;  // the map is shown; the system message reports the network
     if (!engine::NetworkReachability::IsReachable() || persistence::SaveController::GetPolicy()) {
         UpdateFB();
         if (_uiWindow.Get() != nullptr) _uiWindow->Show("visible:play");
@@ -139,7 +161,7 @@ void WindowLoadingScreen::UpdateFB() {
 }
 
 void WindowLoadingScreen::Update(float) {
-    if (_uiWindow.Get() == nullptr) return;
+    if (_uiWindow.Get() == nullptr || _left) return;
     if (engine::NetworkReachability::IsReachable()) {
         ShowOnce(NoInternet.Get(), "hidden");
         if (isLoadingComplete && !isView) LoadingComplete();

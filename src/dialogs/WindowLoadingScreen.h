@@ -10,7 +10,10 @@
 // network, else the policy widget; Agree accepts the policy and shows
 // "visible:play". Each frame without network the no-network widget shows
 // and the end-of-loading view is dropped, so it is shown again (and asks
-// for the policy again) when the network returns.
+// for the policy again) when the network returns. Play goes to the map
+// only once the policy is accepted (without it, Play asks for the policy
+// again). Once the player has left for the map the screen stays hidden for
+// the rest of the run: the system message shows a lost network there.
 //
 // What lies above this library (the game controller's Play step, the
 // social-network session) comes through Hooks; unset hooks mean: Play does
@@ -20,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/Button.h"
@@ -39,9 +43,21 @@ public:
         std::function<bool()> isLogin;             // the player is signed in (true when unset)
         std::function<bool()> isSocialLoggedIn;    // the social network reports a login
         std::function<void()> socialLogin;         // clear the listeners, start the social login
+
+        // Names of the empty slots (all are needed).
+        [[nodiscard]] std::vector<std::string> MissingHooks() const {
+            std::vector<std::string> missing;
+            if (!play) missing.emplace_back("play");
+            if (!isLogin) missing.emplace_back("isLogin");
+            if (!isSocialLoggedIn) missing.emplace_back("isSocialLoggedIn");
+            if (!socialLogin) missing.emplace_back("socialLogin");
+            return missing;
+        }
     };
+    [[nodiscard]] const Hooks& GetHooks() const { return _hooks; }
 
     static constexpr std::string_view kProgressTerm = "ui:loadin:progress";
+    static constexpr std::string_view kVersionTerm = "ui:loading:version";  // "Version: {0}" in English
 
     engine::Ref<ui::UIWindow> _uiWindow;
     engine::Ref<engine::Button> _play;
@@ -59,6 +75,8 @@ public:
     std::string _term{kProgressTerm};
     bool isLoadingComplete = false;
     bool isView = false;
+    // The player pressed Play and left for the map.
+    [[nodiscard]] bool HasLeft() const { return _left; }
 
     void SetHooks(Hooks hooks) { _hooks = std::move(hooks); }
 
@@ -85,6 +103,7 @@ protected:
 
 private:
     void PrepareWindow();
+    void ShowVersion();
     void LookUpElements();
     void BindButtons();
     void OnAuth();
@@ -95,6 +114,7 @@ private:
 
     Hooks _hooks;
     bool _prepared = false;
+    bool _left = false;
 };
 
 }  // namespace dialogs

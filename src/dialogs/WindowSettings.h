@@ -41,6 +41,17 @@ public:
         std::function<void()> socialLogOut;
         std::function<void()> showStore;              // open the store page, rating done
         std::function<void(bool)> enableFade;         // the full-screen fade on / off
+
+        // Names of the empty slots the game controller must fill (the id
+        // and the store page have working defaults).
+        [[nodiscard]] std::vector<std::string> MissingHooks() const {
+            std::vector<std::string> missing;
+            if (!isSocialLoggedIn) missing.emplace_back("isSocialLoggedIn");
+            if (!socialLogIn) missing.emplace_back("socialLogIn");
+            if (!socialLogOut) missing.emplace_back("socialLogOut");
+            if (!enableFade) missing.emplace_back("enableFade");
+            return missing;
+        }
     };
 
     static constexpr const char* kWindowId = "Window:Settings";
@@ -50,6 +61,7 @@ public:
     static void Register(ui::TemplateBuilder& builder);
 
     void SetServices(Services services) { _services = std::move(services); }
+    [[nodiscard]] const Services& GetServices() const { return _services; }
 
     // Once: looks up the elements and attaches the handlers.
     void Init() override;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Button.h"
 #include "engine/Ref.h"
@@ -36,6 +37,15 @@ public:
         std::function<bool()> isStartQuiz;     // a match is running
         std::function<void()> stopGame;        // stop the running match
         std::function<void()> kickPlayer;      // the player's entry zeroed and the player removed
+
+        // Names of the empty slots this build needs (the match slots belong
+        // to the quiz and are optional until it is built).
+        [[nodiscard]] std::vector<std::string> MissingHooks() const {
+            std::vector<std::string> missing;
+            if (!isLoadingGame) missing.emplace_back("isLoadingGame");
+            if (!isMap) missing.emplace_back("isMap");
+            return missing;
+        }
     };
 
     static constexpr double kLoadWaitSeconds = 1.0;
@@ -51,6 +61,7 @@ public:
     engine::Ref<engine::Button> BackAdsButton;
 
     void SetHooks(Hooks hooks) { _hooks = std::move(hooks); }
+    [[nodiscard]] const Hooks& GetHooks() const { return _hooks; }
 
     void Init();
     void CheckUpdate(bool HaveUpdate);

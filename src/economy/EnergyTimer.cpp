@@ -30,7 +30,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 void EnergyTimer::UpdateTime() {
-    timer -= engine::Engine::Current().DeltaTime();
+    timer -= TimerManager::Instance()->TickSeconds();
     if (Result) Result(std::nearbyint(timer));
     if (timer > 0.0f) return;
     if (Result) Result(0.0f);

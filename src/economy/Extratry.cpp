@@ -13,7 +13,7 @@
 namespace economy {
 
 void Extratry::UpdateTime() {
-    timer -= engine::Engine::Current().DeltaTime();
+    timer -= TimerManager::Instance()->TickSeconds();
     if (Result) Result(std::nearbyint(timer));
     if (timer > 0.0f) return;
     if (Result) Result(0.0f);

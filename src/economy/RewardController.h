@@ -77,6 +77,7 @@ public:
     // The HUD refresh of the game controller, installed at start-up; until
     // then refreshes are skipped.
     void SetUpdateHud(std::function<void()> updateHud) { _updateHud = std::move(updateHud); }
+    [[nodiscard]] bool HasUpdateHud() const { return static_cast<bool>(_updateHud); }
 
     // The no-coins dialog found by Init; null before, or when it is missing.
     [[nodiscard]] ui::UIWindow* NoCoinsWindow() const { return _windowNoCoinsWindow.Get(); }

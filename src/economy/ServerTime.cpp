@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "engine/Clock.h"
 #include "online/FireBaseController.h"
 
 namespace economy {
@@ -21,6 +22,12 @@ std::int32_t ServerTime::Now() {
     if (seconds > INT32_MAX) return INT32_MAX;
     if (seconds < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(seconds);
+}
+
+std::int64_t ServerTime::NowMilliseconds() {
+    const online::FireBaseController* cloud = online::FireBaseController::Instance();
+    if (cloud == nullptr) return engine::Clock::UtcNowMilliseconds();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(cloud->GetServerDate().time_since_epoch()).count();
 }
 
 }  // namespace economy

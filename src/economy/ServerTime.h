@@ -22,6 +22,8 @@ public:
     // Server now in whole seconds since 1970 (truncated, 32-bit range as the
     // saved deadlines are). Meaningful only once IsKnown().
     [[nodiscard]] static std::int32_t Now();
+    // Server now in milliseconds since 1970 (the device clock until known).
+    [[nodiscard]] static std::int64_t NowMilliseconds();
 };
 
 }  // namespace economy

@@ -63,6 +63,7 @@ public:
     // The HUD refresh of the game controller, installed at start-up; until
     // then refreshes are skipped.
     void SetUpdateHud(std::function<void()> updateHud) { _updateHud = std::move(updateHud); }
+    [[nodiscard]] bool HasUpdateHud() const { return static_cast<bool>(_updateHud); }
 
     // For the countdowns.
     void RefreshHud() const;

@@ -45,7 +45,10 @@ bool TimerManager::HasSubscribe(const core::TimeCounter& counter) const {
 
 void TimerManager::ReloadAll() { RebuildSnapshot(); }
 
+void TimerManager::MarkTickTime() { _lastTickMs = ServerTime::NowMilliseconds(); }
+
 void TimerManager::ForceReload() {
+    MarkTickTime();
     ReloadScope scope(Reload);
     // A copy: a countdown's Reload must not pull the list from under the walk.
     ReloadEach(std::vector<core::TimeCounter*>(_missions));
@@ -62,6 +65,9 @@ void TimerManager::Pause() {
 
 void TimerManager::Tick() {
     if (Reload) return;
+    const std::int64_t now = ServerTime::NowMilliseconds();
+    _tickSeconds = _lastTickMs < 0 ? 0.0f : static_cast<float>(std::max<std::int64_t>(now - _lastTickMs, 0)) / 1000.0f;
+    _lastTickMs = now;
     // By index over whatever the snapshot is at each step: a countdown that
     // ends during its tick unsubscribes and so replaces the snapshot.
     for (std::size_t i = 0; i < _missions.size(); ++i) _missions[i]->UpdateTime();
@@ -73,6 +79,7 @@ void TimerManager::Update(float deltaTime) {
 }
 
 void TimerManager::RebuildSnapshot() {
+    MarkTickTime();
     ReloadScope scope(Reload);
     _missions = _addMission;
     ReloadEach(std::vector<core::TimeCounter*>(_missions));

@@ -17,10 +17,16 @@
 // snapshot; the pass goes on by index over the new one (so the countdown
 // that moved into the freed place waits for the next frame).
 //
-// Does not know what a countdown does when it ends, and keeps no time of its
-// own. Main thread only.
+// Time: each tick covers the time the server clock moved since the previous
+// tick (or since the last reload), TickSeconds(); the countdowns subtract
+// that, not the frame's length, so a frame cut short by the engine (a stall,
+// the app in the background) still counts the real time that passed, and a
+// reload makes the next tick start from the reloaded values.
+//
+// Does not know what a countdown does when it ends. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/Singleton.h"
@@ -51,6 +57,8 @@ public:
 
     // One tick: UpdateTime on every countdown of the snapshot.
     void Tick();
+    // Seconds of server time the current (or last) tick covers; never negative.
+    [[nodiscard]] float TickSeconds() const { return _tickSeconds; }
 
 protected:
     void Update(float deltaTime) override;
@@ -62,6 +70,10 @@ private:
     std::vector<core::TimeCounter*> _addMission;  // subscribed, in order
     std::vector<core::TimeCounter*> _missions;    // snapshot of _addMission
     bool Reload = false;
+    // Server clock (milliseconds) at the last tick or reload; -1 before.
+    std::int64_t _lastTickMs = -1;
+    float _tickSeconds = 0.0f;
+    void MarkTickTime();
 };
 
 }  // namespace economy

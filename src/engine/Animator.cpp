@@ -18,7 +18,34 @@ void Animator::SetTrigger(std::string_view trigger) {
     _elapsed = 0.0f;
     const Engine* engine = Engine::TryCurrent();
     _startFrame = engine == nullptr ? 0 : engine->FrameCount();
+    RestoreOthers(_current);
     Apply(_current, 0.0f);
+}
+
+void Animator::RestoreOthers(const AnimationClip& clip) {
+    // A hide clip that faded a target out must not leave it transparent for
+    // a show clip that only scales it (and so on): what the other clips of
+    // this animator tween, and this one does not, goes back to rest.
+    for (const auto& [trigger, other] : _clips) {
+        RectTransform* target = other.target.Get();
+        if (target == nullptr) continue;
+        const bool same = clip.target.Get() == target && clip.tween == other.tween;
+        if (same) continue;
+        switch (other.tween) {
+            case Tween::None: break;
+            case Tween::Fade: target->opacity = 1.0f; break;
+            case Tween::Scale:
+                target->localScale.x = 1.0f;
+                target->localScale.y = 1.0f;
+                break;
+            case Tween::Slide: {
+                Vector2& applied = _slideApplied[target->InstanceId()];
+                target->anchoredPosition = target->anchoredPosition - applied;
+                applied = Vector2{};
+                break;
+            }
+        }
+    }
 }
 
 float Animator::Progress() const {

@@ -4,7 +4,9 @@
 // Authored triggers map to clips: a duration and one simple tween of a
 // target rectangle (fade its opacity, scale it, slide it, or none). Setting
 // a trigger starts its clip at once, replacing a clip that is still running
-// (whose end is then never reported). When a clip has run its duration the
+// (whose end is then never reported); what the animator's other clips
+// tween and the new one does not (a fade-out left by a hide clip when the
+// show clip only scales) is put back at rest first. When a clip has run its duration the
 // final tween value is applied and the ended handler is called: this is the
 // "animation event at the end of each state animation" the holders wait
 // for. A trigger without a clip ends at once on the next frame.
@@ -60,6 +62,8 @@ protected:
 
 private:
     void Apply(const AnimationClip& clip, float fraction);
+    // Puts back at rest what other clips tween and `clip` does not.
+    void RestoreOthers(const AnimationClip& clip);
 
     std::map<std::string, AnimationClip, std::less<>> _clips;
     std::map<std::uint64_t, Vector2> _slideApplied;   // target id -> offset applied

@@ -165,7 +165,13 @@ void AuthService::RestoreKeptSignIn() {
         _restoreFinished = true;
         return;
     }
-    SendRefresh(stored->refreshToken, [this](const HttpResponse& answer) { OnRestoreAnswer(answer); });
+    _keptRefreshToken = stored->refreshToken;
+    SendRestore();
+}
+
+void AuthService::SendRestore() {
+    _restoring = true;
+    SendRefresh(_keptRefreshToken, [this](const HttpResponse& answer) { OnRestoreAnswer(answer); });
 }
 
 void AuthService::SendRefresh(const std::string& refreshToken, std::function<void(const HttpResponse&)> onAnswer) {
@@ -173,8 +179,30 @@ void AuthService::SendRefresh(const std::string& refreshToken, std::function<voi
     Send(PostTo(kTokenPath, "application/x-www-form-urlencoded", body), std::move(onAnswer));
 }
 
+bool AuthService::IsDefiniteRefusal(const HttpResponse& answer) {
+    if (!answer.error.empty() || answer.status < 400 || answer.status >= 500) return false;
+    // "TOKEN_EXPIRED : detail" names its code before the detail.
+    const std::string refusal = RefusalOf(answer);
+    const std::string code = refusal.substr(0, refusal.find(' '));
+    return code == "INVALID_REFRESH_TOKEN" || code == "TOKEN_EXPIRED" || code == "USER_NOT_FOUND" ||
+           code == "USER_DISABLED";
+}
+
+void AuthService::Poll() {
+    if (!_restoring && !_signingUp && _signInBackoff.Ready()) {
+        if (!_keptRefreshToken.empty()) {
+            SendRestore();
+        } else if (!_waitingSignIns.empty()) {
+            SendSignUp();
+        }
+    }
+    RenewIfDue();
+}
+
 void AuthService::RenewIfDue() {
-    if (!_current || _renewing || _refreshToken.empty() || engine::Clock::UtcNowMilliseconds() < _renewAtMs) return;
+    if (!_current || _renewing || _refreshToken.empty() || engine::Clock::UtcNowMilliseconds() < _renewAtMs ||
+        !_renewBackoff.Ready())
+        return;
     _renewing = true;
     SendRefresh(_refreshToken, [this](const HttpResponse& answer) { OnRenewAnswer(answer); });
 }
@@ -183,31 +211,43 @@ void AuthService::OnRenewAnswer(const HttpResponse& answer) {
     _renewing = false;
     const auto tokens = answer.error.empty() && answer.status == 200 ? ParseTokens(answer.body, true) : std::nullopt;
     if (!tokens) {
-        LogError("renewing the id token", answer.error.empty() ? RefusalOf(answer) : answer.error);
-        // Try again in a minute rather than every frame.
-        _renewAtMs = engine::Clock::UtcNowMilliseconds() + 60'000;
+        // Again after a back-off, well before the id token runs out.
+        _renewBackoff.Failed();
+        LogError("renewing the id token", (answer.error.empty() ? RefusalOf(answer) : answer.error) + "; again in " +
+                                              std::to_string(_renewBackoff.WaitMilliseconds()) + " ms");
         return;
     }
+    _renewBackoff.Succeeded();
     Adopt(*tokens);
 }
 
 void AuthService::OnRestoreAnswer(const HttpResponse& answer) {
+    _restoring = false;
     _restoreFinished = true;
-    if (!answer.error.empty()) {
-        LogError("restoring the kept sign-in", answer.error + " (kept for the next start)");
+    const auto tokens = answer.error.empty() && answer.status == 200 ? ParseTokens(answer.body, true) : std::nullopt;
+    if (tokens) {
+        _keptRefreshToken.clear();
+        _signInBackoff.Succeeded();
+        Adopt(*tokens);
+        FinishWaiting({Outcome::Succeeded, {}, _current});
         return;
     }
-    if (answer.status != 200) {
+    if (IsDefiniteRefusal(answer)) {
         LogError("restoring the kept sign-in", "refused: " + RefusalOf(answer) + "; the kept sign-in is forgotten");
         AuthTokenFile::Remove(_tokenFile);
+        _keptRefreshToken.clear();
+        _signInBackoff.Succeeded();
+        // A sign-in asked for meanwhile now gets a new account.
+        if (!_waitingSignIns.empty()) SendSignUp();
         return;
     }
-    const auto tokens = ParseTokens(answer.body, true);
-    if (!tokens) {
-        LogError("restoring the kept sign-in", "malformed answer of the sign-in service");
-        return;
-    }
-    Adopt(*tokens);
+    std::string cause = !answer.error.empty() ? answer.error
+                        : answer.status != 200 ? RefusalOf(answer)
+                                               : std::string("malformed answer of the sign-in service");
+    _signInBackoff.Failed();
+    LogError("restoring the kept sign-in", cause + " (kept; tried again in " +
+                                               std::to_string(_signInBackoff.WaitMilliseconds()) + " ms)");
+    FinishWaiting({Outcome::Failed, "the kept sign-in is not restored yet: " + cause, nullptr});
 }
 
 // [SECTION] anonymous sign-in
@@ -217,25 +257,48 @@ void AuthService::SignInAnonymously(std::function<void(const SignInResult&)> don
         Post([done, user = _current] { done({Outcome::Succeeded, {}, user}); });
         return;
     }
-    Send(PostTo(kSignUpPath, "application/json", R"({"returnSecureToken":true})"),
-         [this, done](const HttpResponse& answer) { OnSignUpAnswer(answer, done); });
+    _waitingSignIns.push_back(std::move(done));
+    // A request on its way, or a back-off still running (Poll sends when it
+    // ends): this one waits for it. A kept sign-in is restored, never
+    // replaced by a new account.
+    if (_restoring || _signingUp || !_signInBackoff.Ready()) return;
+    if (!_keptRefreshToken.empty()) SendRestore();
+    else SendSignUp();
 }
 
-void AuthService::OnSignUpAnswer(const HttpResponse& answer, const std::function<void(const SignInResult&)>& done) {
+void AuthService::SendSignUp() {
+    _signingUp = true;
+    Send(PostTo(kSignUpPath, "application/json", R"({"returnSecureToken":true})"),
+         [this](const HttpResponse& answer) { OnSignUpAnswer(answer); });
+}
+
+void AuthService::OnSignUpAnswer(const HttpResponse& answer) {
+    _signingUp = false;
     SignInResult result;
     if (!answer.error.empty()) {
         result.error = answer.error;
     } else if (answer.status != 200) {
         result.error = "refused: " + RefusalOf(answer);
     } else if (const auto tokens = ParseTokens(answer.body, false)) {
+        _signInBackoff.Succeeded();
         Adopt(*tokens);
         result.outcome = Outcome::Succeeded;
         result.user = _current;
     } else {
         result.error = "malformed answer of the sign-in service";
     }
-    if (result.outcome != Outcome::Succeeded) LogError("anonymous sign-in", result.error);
-    done(result);
+    if (result.outcome != Outcome::Succeeded) {
+        _signInBackoff.Failed();
+        LogError("anonymous sign-in", result.error + " (next attempt in " +
+                                          std::to_string(_signInBackoff.WaitMilliseconds()) + " ms at the earliest)");
+    }
+    FinishWaiting(result);
+}
+
+void AuthService::FinishWaiting(const SignInResult& result) {
+    auto waiting = std::move(_waitingSignIns);
+    _waitingSignIns.clear();
+    for (const auto& done : waiting) done(result);
 }
 
 void AuthService::Adopt(const Tokens& tokens) {

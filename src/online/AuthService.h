@@ -11,9 +11,20 @@
 // The sign-in it keeps on the device is the refresh token (AuthTokenFile).
 // When the default instance is first fetched it restores that sign-in by
 // refreshing the token; success makes that user current and raises the
-// event; a refused token is forgotten (file removed); a network failure
-// keeps the file for the next run. A device with no file gets no current
-// user.
+// event. The kept sign-in is forgotten (file removed) only when the service
+// refuses it for good: an invalid or revoked refresh token, an unknown or
+// disabled user. Any other outcome (no answer, a time-out, a 5xx, a
+// malformed answer) keeps it and the restore is tried again. While a kept
+// sign-in waits to be restored, an anonymous sign-in asked for meanwhile
+// (the start-up's fallback) waits for the restore instead of creating a new
+// account, so the player's account is never replaced. A device with no file
+// gets no current user.
+//
+// Back-off: after a request that the service refused or did not answer
+// (sign-up, the restore, a renewal), the next one waits (RequestBackoff:
+// from 1 s, doubling, up to 30 s, with jitter); asking again meanwhile joins
+// the wait instead of sending. Poll(), called every frame by the session,
+// sends what has become due.
 //
 // Threads: main thread. HTTP answers are handed over through the engine's
 // MainThreadDispatcher; the event and every completion run there. A
@@ -21,9 +32,10 @@
 // that a late subscriber sees the kept user too.
 //
 // Renewal: an id token is valid for the lifetime the service names
-// (expiresIn); RenewIfDue, called every frame by the session, refreshes it
-// five minutes before that on the device clock. Each new id token counts
-// up TokenGeneration so that the connection can take it over.
+// (expiresIn); Poll refreshes it five minutes before that on the device
+// clock (half way for lifetimes under ten minutes), and again after a
+// back-off when a renewal fails. Each new id token counts up
+// TokenGeneration so that the connection can take it over.
 //
 // Secrets: tokens are never logged; the file is owner-only.
 // Not here: linking accounts to other providers, signing out of the
@@ -38,8 +50,10 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "online/HttpClient.h"
+#include "online/RequestBackoff.h"
 
 namespace online {
 
@@ -82,8 +96,13 @@ public:
     [[nodiscard]] const std::string& IdToken() const { return _idToken; }
     // Counts up with every new id token.
     [[nodiscard]] std::uint64_t TokenGeneration() const { return _tokenGeneration; }
+    // Sends what is due: a retry of the kept sign-in's restore, a waiting
+    // sign-up whose back-off has passed, the id token's renewal.
+    void Poll();
     // Refreshes the id token when it is due (see the header comment).
     void RenewIfDue();
+    // A kept sign-in is waiting to be restored.
+    [[nodiscard]] bool RestorePending() const { return !_keptRefreshToken.empty(); }
     // The kept sign-in's restore has finished (either way).
     [[nodiscard]] bool RestoreFinished() const { return _restoreFinished; }
 
@@ -110,10 +129,16 @@ private:
     static std::optional<Tokens> ParseTokens(const std::string& body, bool refreshForm);
 
     void RestoreKeptSignIn();
+    void SendRestore();
     void OnRestoreAnswer(const HttpResponse& answer);
+    void SendSignUp();
+    // Answers every waiting SignInAnonymously.
+    void FinishWaiting(const SignInResult& result);
+    // The service refused a refresh token for good.
+    static bool IsDefiniteRefusal(const HttpResponse& answer);
     void OnRenewAnswer(const HttpResponse& answer);
     void SendRefresh(const std::string& refreshToken, std::function<void(const HttpResponse&)> onAnswer);
-    void OnSignUpAnswer(const HttpResponse& answer, const std::function<void(const SignInResult&)>& done);
+    void OnSignUpAnswer(const HttpResponse& answer);
     // Makes `tokens` the current sign-in, keeps it on the device, raises the event.
     void Adopt(const Tokens& tokens);
     void RaiseStateChanged();
@@ -130,6 +155,12 @@ private:
     std::string _refreshToken;
     std::int64_t _renewAtMs = 0;  // device clock
     bool _renewing = false;
+    std::string _keptRefreshToken;  // the kept sign-in, until restored or refused for good
+    bool _restoring = false;
+    bool _signingUp = false;
+    std::vector<std::function<void(const SignInResult&)>> _waitingSignIns;
+    RequestBackoff _signInBackoff;
+    RequestBackoff _renewBackoff;
     std::uint64_t _tokenGeneration = 0;
     bool _restoreFinished = false;
     std::map<ListenerId, std::function<void()>> _listeners;

@@ -42,6 +42,8 @@ public:
     void SetAvatarLoadedHook(std::function<void()> hook) { _avatarLoaded = std::move(hook); }
 
     [[nodiscard]] bool isInit() const { return _network->IsInitialized(); }
+    // The network's SDK reports a logged-in player.
+    [[nodiscard]] bool IsLoggedIn() const { return _network->IsLoggedIn(); }
     [[nodiscard]] const std::string& UserId() const { return userID; }
     [[nodiscard]] const std::string& UserPhotoPath() const { return user_photo; }
     [[nodiscard]] const std::optional<std::string>& UserPicture() const { return _userTexture2D; }

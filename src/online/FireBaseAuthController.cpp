@@ -23,7 +23,7 @@ std::uint64_t FireBaseAuthController::TokenGeneration() {
 }
 
 void FireBaseAuthController::RenewTokenIfDue() {
-    if (auth != nullptr && user) auth->RenewIfDue();
+    if (auth != nullptr) auth->Poll();
 }
 
 bool FireBaseAuthController::SingedInFirebase() {

@@ -37,7 +37,9 @@ public:
     [[nodiscard]] static std::string IdToken();
     // Counts up with every new id token (renewals included).
     [[nodiscard]] static std::uint64_t TokenGeneration();
-    // Renews the id token when it is due; the session calls it every frame.
+    // Sends the sign-in requests that are due (a retry after a back-off, the
+    // kept sign-in's restore, the id token's renewal); the session calls it
+    // every frame.
     static void RenewTokenIfDue();
     // A user is set and is the very user the service reports as current.
     [[nodiscard]] static bool SingedInFirebase();

@@ -20,6 +20,14 @@ constexpr const char* kUserDataError = "ошибка получения данн
 // [SECTION] start-up tasks
 
 void FireBaseController::InitFireBase() {
+    // After a failed attempt the next waits out its back-off; asking again
+    // meanwhile joins the wait (Update starts it when due).
+    if (!_connectBackoff.Ready()) {
+        _InitFireBaseStatus = TaskStatus::Start;
+        _connectDeferred = true;
+        return;
+    }
+    _connectDeferred = false;
     try {
         _fireBaseCore = std::make_unique<FireBaseCore>(_serverType);
     } catch (const std::invalid_argument& e) {
@@ -34,6 +42,7 @@ void FireBaseController::InitFireBase() {
 }
 
 void FireBaseController::OnInitComplete() {
+    _connectBackoff.Succeeded();
     isInitFireBase = true;
     _fireBaseCore->InitTable();
     _InitFireBaseStatus = TaskStatus::Complete;
@@ -43,6 +52,7 @@ void FireBaseController::OnInitError(const std::string& cause) {
     platform::AnalyticController::SendError(kInitError, cause);
     engine::Log::Error(std::string("[FireBaseController] ") + kInitError + ": " + cause);
     isInitFireBase = false;
+    _connectBackoff.Failed();
     _InitFireBaseStatus = TaskStatus::Fail;
 }
 
@@ -88,12 +98,25 @@ void FireBaseController::LoadServerTime() {
 }
 
 void FireBaseController::Update(float) {
-    if (!_fireBaseCore) return;
+    if (_connectDeferred && _connectBackoff.Ready()) InitFireBase();
     FireBaseAuthController::RenewTokenIfDue();
+    if (!_fireBaseCore) return;
+    const std::int64_t now = engine::Clock::UtcNowMilliseconds();
     const std::uint64_t generation = FireBaseAuthController::TokenGeneration();
-    if (generation == _appliedTokenGeneration) return;
-    _appliedTokenGeneration = generation;
-    _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
+    if (generation != _appliedTokenGeneration) {
+        // A new token (a renewal) goes to the connection in the frame it arrives.
+        _appliedTokenGeneration = generation;
+        _fireBaseCore->SetAuthToken(FireBaseAuthController::IdToken());
+        _authResendAtMs = now + kAuthResendMs;
+    } else if (_fireBaseCore->AuthTokenPending() && now >= _authResendAtMs) {
+        // Not answered yet: send it again until the service says yes or no.
+        _fireBaseCore->ResendAuthToken();
+        _authResendAtMs = now + kAuthResendMs;
+    }
+}
+
+bool FireBaseController::IsAuthTokenAccepted() const {
+    return _fireBaseCore && _fireBaseCore->AuthTokenAccepted();
 }
 
 // [SECTION] server clock
@@ -115,9 +138,12 @@ void FireBaseController::SetServerTimeForTests(ServerDate serverDate) {
 
 // [SECTION] pause and resume
 
-void FireBaseController::SetTime() {}
+void FireBaseController::SetTime() {
+    const bool answered = _fireBaseCore != nullptr && _fireBaseCore->isPlayerAnswer;
+    _matchPause.SetTime(GetSetverTimer(), answered);
+}
 
-void FireBaseController::CheckPlayer() {}
+void FireBaseController::CheckPlayer() { _matchPause.CheckPlayer(GetSetverTimer()); }
 
 // [SECTION] update check
 

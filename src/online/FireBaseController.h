@@ -9,10 +9,13 @@
 //   LoadServerTime  the clock probe (Users/<uid>/Timestamp)
 // Each goes NonStart -> Start -> Complete or Fail. Issuing a task again
 // while it is in Start starts it afresh: InitFireBase drops the earlier
-// core with its pending work; the other two keep the earlier request, whose
+// core with its pending work (after a failed attempt the next waits out a
+// back-off, RequestBackoff, and reports Start meanwhile); the other two keep the earlier request, whose
 // late completion still counts. The user id and the database token come
-// from FireBaseAuthController; every frame the controller lets it renew
-// the token when due and hands a new token to the open connection.
+// from FireBaseAuthController; every frame the controller lets it send what
+// is due (retries, the token's renewal), hands a new token to the open
+// connection in the frame it arrives and sends it again until the service
+// has answered it (IsAuthTokenAccepted).
 //
 // Every match time and every saved deadline of the game is read from
 // GetSetverTimer / GetServerDate.
@@ -21,8 +24,7 @@
 // GetServerTimeStatus, which are safe from any thread.
 //
 // Not here: matchmaking and the room (their own controllers use the
-// core's references), administrator rewards, the pause snapshot of a
-// running match (it joins with the quiz).
+// core's references), administrator rewards.
 #pragma once
 
 #include <atomic>
@@ -32,6 +34,8 @@
 #include <vector>
 
 #include "online/FireBaseCore.h"
+#include "online/RequestBackoff.h"
+#include "online/MatchPause.h"
 #include "online/ServerClock.h"
 #include "online/ServerType.h"
 #include "online/UpdateCheckHook.h"
@@ -82,11 +86,12 @@ public:
     void SetServerTimeForTests(ServerDate serverDate);
 
     // [SECTION] pause and resume
-    // The game goes to the background / comes back. Only a running match
-    // has anything to keep; until the quiz runs matches here both return
-    // at once.
+    // The game goes to the background / comes back: a running match's
+    // moment is kept, and at resume the local player goes on or is removed
+    // (MatchPause, reached through its hooks). Outside a match nothing.
     void SetTime();
     void CheckPlayer();
+    [[nodiscard]] MatchPause& GetMatchPause() { return _matchPause; }
 
     // [SECTION] update check
     // Where CheckUpdate reports (the update check installs it).
@@ -94,8 +99,14 @@ public:
     // Reads GameConfig/<getField> for the update check; only once the core exists.
     void CheckUpdate(const std::string& getField);
 
+    // The connection's service has accepted the current id token (a renewed
+    // one counts once the service has answered it).
+    [[nodiscard]] bool IsAuthTokenAccepted() const;
+
 protected:
-    // Renews the signed-in token when due and hands a new one to the connection.
+    // Starts a connection attempt whose back-off has ended; lets the sign-in
+    // send what is due; hands a new token to the connection at once and
+    // sends it again every 2 s until the service answers it.
     void Update(float deltaTime) override;
 
 private:
@@ -109,7 +120,12 @@ private:
     ServerType _serverType = ServerType::Realese;
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;
+    MatchPause _matchPause;
     std::uint64_t _appliedTokenGeneration = 0;
+    static constexpr std::int64_t kAuthResendMs = 2000;
+    std::int64_t _authResendAtMs = 0;  // device clock
+    RequestBackoff _connectBackoff;
+    bool _connectDeferred = false;
     bool isInitFireBase = false;
     bool isLoadData = false;
     std::atomic<core::TaskStatus> _InitFireBaseStatus{core::TaskStatus::NonStart};

@@ -126,7 +126,7 @@ void FireBaseCore::Connect(std::function<void()> complete) {
         };
         _client = cloud::client::DatabaseClient::Create(std::move(options));
         _client->SetPersistenceEnabled(false);
-        if (!_authToken.empty()) _client->SetAuthToken(_authToken);
+        if (!_authToken.empty()) SendAuthToken();
         _client->Connect();
     }
     complete();
@@ -148,7 +148,26 @@ void FireBaseCore::InitTable() {
 void FireBaseCore::SetAuthToken(const std::string& idToken) {
     if (idToken == _authToken) return;
     _authToken = idToken;
-    if (_client) _client->SetAuthToken(idToken);
+    _authState = AuthState::None;
+    if (_client) SendAuthToken();
+}
+
+void FireBaseCore::ResendAuthToken() {
+    if (_client && !_authToken.empty()) SendAuthToken();
+}
+
+void FireBaseCore::SendAuthToken() {
+    if (_authToken.empty()) {
+        _client->SetAuthToken(_authToken);
+        return;
+    }
+    _authState = AuthState::Pending;
+    // Answered through the executor, on the main thread.
+    _client->SetAuthToken(_authToken, [this, token = _authToken, alive = std::weak_ptr<bool>(_alive)](bool accepted) {
+        if (const auto a = alive.lock(); !a || !*a) return;
+        if (token != _authToken) return;
+        _authState = accepted ? AuthState::Accepted : AuthState::Refused;
+    });
 }
 
 // [SECTION] user node

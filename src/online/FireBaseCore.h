@@ -94,6 +94,13 @@ public:
     [[nodiscard]] bool IsConnected() const { return _client != nullptr; }
     // The signed-in user's id token, sent to the database (empty signs out).
     void SetAuthToken(const std::string& idToken);
+    // The service has accepted the current token on the connection.
+    [[nodiscard]] bool AuthTokenAccepted() const { return _authState == AuthState::Accepted; }
+    // The current token has had no answer yet (neither accepted nor refused).
+    [[nodiscard]] bool AuthTokenPending() const { return _authState == AuthState::Pending; }
+    // Sends the current token to the connection again (for one that got no
+    // answer).
+    void ResendAuthToken();
     // Reads Users/<uid> once: complete(the node has children) or error, once.
     void IsHasUserData(const std::string& uid, std::function<void(bool)> complete, Error error);
     // The clock probe: writes Users/<uid>/Timestamp, reads it back and feeds
@@ -152,6 +159,9 @@ private:
     std::unique_ptr<HttpClient> _http;
     std::unique_ptr<cloud::client::DatabaseClient> _client;
     std::string _authToken;
+    enum class AuthState { None, Pending, Accepted, Refused };
+    AuthState _authState = AuthState::None;
+    void SendAuthToken();
     Ref _gameMainReference;
     Ref _matchmakingMainReference;
     Ref _usersMainReference;

@@ -13,6 +13,7 @@ namespace online {
 class UiRefresh {
 public:
     static void Set(std::function<void()> raise) { _raise = std::move(raise); }
+    [[nodiscard]] static bool IsSet() { return static_cast<bool>(_raise); }
     static void Raise() {
         if (_raise) _raise();
     }

@@ -76,6 +76,9 @@ struct GameState {
     std::int32_t AdsView = 0;
     std::int32_t ActivateStarsCatcher = 0;
     std::int32_t OfferBlackFridaySaleEndTimer = -1;
+    // The trophy multiplier of the missions window is owned (mission
+    // trophies count double). Missing from older files: not owned.
+    bool TrophyMultiplier = false;
 
     // A new record: the defaults above with RateDate and FirstDate at the
     // local clock's unix time. Also the base that readers fill, so a member

@@ -176,6 +176,7 @@ void to_json(nlohmann::json& j, const GameState& s) {
     j["AdsView"] = s.AdsView;
     j["ActivateStarsCatcher"] = s.ActivateStarsCatcher;
     j["OfferBlackFridaySaleEndTimer"] = s.OfferBlackFridaySaleEndTimer;
+    j["TrophyMultiplier"] = s.TrophyMultiplier;
 }
 
 void from_json(const nlohmann::json& j, GameState& s) {
@@ -233,6 +234,7 @@ void from_json(const nlohmann::json& j, GameState& s) {
     json_read::Field(j, "AdsView", s.AdsView);
     json_read::Field(j, "ActivateStarsCatcher", s.ActivateStarsCatcher);
     json_read::Field(j, "OfferBlackFridaySaleEndTimer", s.OfferBlackFridaySaleEndTimer);
+    json_read::Field(j, "TrophyMultiplier", s.TrophyMultiplier);
 }
 
 std::string GameStateJson::Write(const GameState& state) {

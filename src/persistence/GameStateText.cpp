@@ -365,6 +365,7 @@ std::string GameStateText::Write(const GameState& s) {
     e.Key("AdsView"); e.Int(s.AdsView);
     e.Key("ActivateStarsCatcher"); e.Int(s.ActivateStarsCatcher);
     e.Key("OfferBlackFridaySaleEndTimer"); e.Int(s.OfferBlackFridaySaleEndTimer);
+    e.Key("TrophyMultiplier"); e.Bool(s.TrophyMultiplier);
     e.EndObject();
     return e.Take();
 }
@@ -425,6 +426,7 @@ GameState GameStateText::Read(std::string_view text) {
     Field(j, "AdsView", s.AdsView);
     Field(j, "ActivateStarsCatcher", s.ActivateStarsCatcher);
     Field(j, "OfferBlackFridaySaleEndTimer", s.OfferBlackFridaySaleEndTimer);
+    Field(j, "TrophyMultiplier", s.TrophyMultiplier);
     return s;
 }
 

@@ -168,6 +168,8 @@ bool SaveController::IsLoad() { return S().isload; }
 
 void SaveController::SetSocialLogout(std::function<void()> logout) { S().socialLogout = std::move(logout); }
 
+bool SaveController::HasSocialLogout() { return static_cast<bool>(S().socialLogout); }
+
 void SaveController::ResetForTests() { S() = State{}; }
 
 void SaveController::Load() {
@@ -523,6 +525,10 @@ bool SaveController::IsCompleteMissions() { return Record().MissionTutorial; }
 int SaveController::GetHelloweenEnd() { return Record().OfferHelloweenEndTimer; }
 int SaveController::GetHelloweenEndSale() { return Record().OfferHelloweenSaleEndTimer; }
 int SaveController::GetBlackFridayEndSale() { return Record().OfferBlackFridaySaleEndTimer; }
+bool SaveController::IsTrophyMultiplier() { return Record().TrophyMultiplier; }
+void SaveController::SetTrophyMultiplier() {
+    Guarded("SetTrophyMultiplier", [](GameState& g) { g.TrophyMultiplier = true; });
+}
 int SaveController::GetDefaultAvatarIndex() { return Record().GetDefaulAvatarIndex; }
 
 UserDuelTask* SaveController::GetCurrentDuelTask() {
@@ -530,9 +536,10 @@ UserDuelTask* SaveController::GetCurrentDuelTask() {
     return g && g->_CurrentTask ? &*g->_CurrentTask : nullptr;
 }
 
-UserMissions* SaveController::GetMissions() {
+std::optional<UserMissions> SaveController::GetMissions() {
     auto& g = S()._gameState;
-    return g && g->UserMissions ? &*g->UserMissions : nullptr;
+    if (!g || !g->UserMissions) return std::nullopt;
+    return *g->UserMissions;
 }
 
 namespace {
@@ -554,9 +561,10 @@ bool SaveController::IsOpenCell(const std::string& locationID, std::uint8_t cell
            std::find(location->openCell.begin(), location->openCell.end(), cellIndex) != location->openCell.end();
 }
 
-std::vector<std::uint8_t>* SaveController::GetSaveCellByID(const std::string& locationID) {
-    SaveLocation* location = FindLocation(locationID);
-    return location ? &location->openCell : nullptr;
+std::optional<std::vector<std::uint8_t>> SaveController::GetSaveCellByID(const std::string& locationID) {
+    const SaveLocation* location = FindLocation(locationID);
+    if (location == nullptr) return std::nullopt;
+    return location->openCell;
 }
 
 std::string SaveController::GetSaveCellLastLocation() {

@@ -86,6 +86,7 @@ public:
     // Called when recovery has to start a new game (drops the social-network
     // login). Empty by default.
     static void SetSocialLogout(std::function<void()> logout);
+    [[nodiscard]] static bool HasSocialLogout();
 
     // Test only: forgets the record, counters, flags and hooks.
     static void ResetForTests();
@@ -178,9 +179,12 @@ public:
     static int OfferKingTimer();
     static int GetRateCount();
     static bool IsRateComplete();
-    // The record's own duel task / missions (shared, not copies); null when none.
+    // The record's own duel task (shared, not a copy); null when none.
     static UserDuelTask* GetCurrentDuelTask();
-    static UserMissions* GetMissions();
+    // A copy of the record's missions (none without a record or missions):
+    // Save() and Load() may replace the record, so nothing outside holds
+    // into it; changes go back through SetMissions.
+    [[nodiscard]] static std::optional<UserMissions> GetMissions();
     static int GetUpgradeMultiplierIndex();
     static int GetUpgradeDurationIndex();
     static int GetDuelWin();
@@ -192,12 +196,16 @@ public:
     static int GetHelloweenEndSale();
     static int GetBlackFridayEndSale();
     static int GetDefaultAvatarIndex();
+    // The trophy multiplier of the missions window: owned (G), and the read.
+    static void SetTrophyMultiplier();
+    static bool IsTrophyMultiplier();
 
     // ---- Locations (each runs the guard for its report) -------------------------
     static bool IsOpenLocation(const std::string& locationID);
     static bool IsOpenCell(const std::string& locationID, std::uint8_t cellIndex);
-    // The location's own cell list (shared), or null.
-    static std::vector<std::uint8_t>* GetSaveCellByID(const std::string& locationID);
+    // A copy of the location's open cells, or none when the location is not
+    // open; cells are added through OpenLocation.
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> GetSaveCellByID(const std::string& locationID);
     // Opens "MapLocation_1" with cell 0 when no location is open; then the id
     // of the last opened location (empty without a record).
     static std::string GetSaveCellLastLocation();

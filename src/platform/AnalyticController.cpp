@@ -34,16 +34,17 @@ void CriticalError(std::string text) {
 
 void CrashLog(std::string text) { AnalyticsSink::Send({"crash", "log", std::move(text), {}}); }
 
-// The percentage of a fraction in its shortest text, to four decimals, so
-// that a fraction with no exact binary form still reads as it was meant
-// (0.15f gives "15", not "15.000001"; 0.455f gives "45.5").
-std::string PercentText(float fraction) {
+}  // namespace
+
+std::string AnalyticController::PercentText(float fraction) {
     const double percent = std::round(static_cast<double>(fraction) * 100.0 * 1e4) / 1e4;
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, percent);
     if (ec != std::errc()) return "?";
     return std::string(buffer, end);
 }
+
+namespace {
 
 std::string CurrentUserId() {
     Settings& s = TheSettings();

@@ -85,6 +85,11 @@ public:
     static void SendAdEventShow(const std::string& longId, GAAdAction action);
     // Design event "Loading... <f x 100>" (45 for 0.45, to four decimals).
     static void SendLoadStatus(float f);
+    // The percentage of a fraction in its shortest text, to four decimals,
+    // so that a fraction with no exact binary form still reads as it was
+    // meant (0.15f gives "15", not "15.000001"; 0.455f gives "45.5"). The
+    // load-status event and the loading screen's text both use it.
+    [[nodiscard]] static std::string PercentText(float fraction);
     // Design event "Loading_wait <load-time range of f truncated>".
     static void SendLoadTimer(float f);
     // Attribution event `name` with its parameters (may be none).

@@ -101,17 +101,36 @@ void GameWindow::HandleEvent(engine::Engine& engine, const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
                 _pointer.Press(*_scene, ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                               kMousePointer);
+                               kMousePointer, event.button.timestamp);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
                 _pointer.Release(*_scene, ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
                                  kMousePointer);
             break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK) != 0)
+                _pointer.Move(ToPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
+                              kMousePointer, 1.0f / _viewport.Scale(), event.motion.timestamp);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            PointerInput::Wheel(*_scene, ToPixels(static_cast<float>(x), static_cast<float>(y)),
+                                event.wheel.preciseY != 0.0f ? event.wheel.preciseY : static_cast<float>(event.wheel.y));
+            break;
+        }
         case SDL_FINGERDOWN:
             _pointer.Press(*_scene, SDL_FPoint{event.tfinger.x * static_cast<float>(_viewport.PixelWidth()),
                                                event.tfinger.y * static_cast<float>(_viewport.PixelHeight())},
-                           static_cast<std::int64_t>(event.tfinger.fingerId));
+                           static_cast<std::int64_t>(event.tfinger.fingerId), event.tfinger.timestamp);
+            break;
+        case SDL_FINGERMOTION:
+            _pointer.Move(SDL_FPoint{event.tfinger.x * static_cast<float>(_viewport.PixelWidth()),
+                                     event.tfinger.y * static_cast<float>(_viewport.PixelHeight())},
+                          static_cast<std::int64_t>(event.tfinger.fingerId), 1.0f / _viewport.Scale(),
+                          event.tfinger.timestamp);
             break;
         case SDL_FINGERUP:
             _pointer.Release(*_scene, SDL_FPoint{event.tfinger.x * static_cast<float>(_viewport.PixelWidth()),

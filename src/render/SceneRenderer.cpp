@@ -38,6 +38,22 @@ SDL_FRect PixelRect(const engine::RectTransform& rect, const Viewport& viewport)
     return viewport.ToPixels(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
+// The picture of an inline icon tag: "rewardFiftyFifty" -> "fifty_fifty".
+std::string IconPicture(const std::string& tag) {
+    static const std::pair<const char*, const char*> kIcons[] = {
+        {"rewardCoin", "coin"},         {"rewardStar", "star"},       {"rewardKey", "key"},
+        {"rewardImmunity", "immunity"}, {"rewardFiftyFifty", "fifty_fifty"}, {"rewardExtraTry", "extra_try"},
+        {"rewardEnergy", "energy"},     {"rewardTrophy", "trophy"}};
+    for (const auto& [name, picture] : kIcons)
+        if (tag == name) return picture;
+    return tag;
+}
+
+bool Overlaps(const SDL_FRect& r, const SDL_Rect& clip) {
+    return r.x < static_cast<float>(clip.x + clip.w) && r.x + r.w > static_cast<float>(clip.x) &&
+           r.y < static_cast<float>(clip.y + clip.h) && r.y + r.h > static_cast<float>(clip.y);
+}
+
 bool Contains(const SDL_FRect& r, SDL_FPoint p) {
     return p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h;
 }
@@ -108,13 +124,18 @@ void SceneRenderer::DrawObject(const engine::GameObject& object, Walk walk) {
     if (auto* button = object.GetComponent<engine::Button>()) walk.button = button;
     if (const engine::RectTransform* rect = engine::RectTransform::Of(object)) {
         const SDL_FRect dst = PixelRect(*rect, walk.viewport);
+        // A row of a scroll view's content that lies wholly outside the view
+        // is neither drawn nor hit (the map's locations out of sight).
+        if (walk.clipped && object.Parent() == walk.rows && !Overlaps(dst, walk.clip)) return;
         if (const auto* image = object.GetComponent<engine::Image>(); image != nullptr && image->Enabled())
             DrawImage(object, *image, *rect, dst, walk);
         if (auto* button = object.GetComponent<engine::Button>())
-            _hits.push_back({dst, engine::Ref<engine::Button>(button)});
+            _hits.push_back({dst, engine::Ref<engine::Button>(button), walk.scroll});
         if (const auto* label = object.GetComponent<engine::TextLabel>(); label != nullptr && label->Enabled())
             DrawLabel(*label, *rect, dst, walk);
-        if (object.GetComponent<engine::ScrollView>() != nullptr) {
+        if (auto* scroll = object.GetComponent<engine::ScrollView>()) {
+            walk.scroll = scroll;
+            walk.rows = scroll->content ? &scroll->content->GetGameObject() : nullptr;
             const SDL_Rect area{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
                                 static_cast<int>(std::ceil(dst.w)), static_cast<int>(std::ceil(dst.h))};
             walk.clip = walk.clipped ? Intersect(walk.clip, area) : area;
@@ -138,7 +159,7 @@ void SceneRenderer::DrawImage(const engine::GameObject& object, const engine::Im
                               const engine::RectTransform& rect, SDL_FRect dst, const Walk& walk) {
     const SDL_Color color = ToSdl(image.color, rect.EffectiveOpacity());
     if (static_cast<float>(color.a) / 255.0f >= kInvisibleAlpha)
-        _hits.push_back({dst, engine::Ref<engine::Button>(walk.button)});
+        _hits.push_back({dst, engine::Ref<engine::Button>(walk.button), walk.scroll});
     if (color.a == 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
     if (!image.sprite.empty()) {
         const PictureLibrary::Picture picture = _pictures.Get(image.sprite);
@@ -206,8 +227,25 @@ void SceneRenderer::DrawLabel(const engine::TextLabel& label, const engine::Rect
     const float sy = std::fabs(lossy.y);
     const float opacity = rect.EffectiveOpacity();
     if (label.text.empty() || sx < 1e-4f || sy < 1e-4f || opacity <= 0.0f) return;
+    // A leading "<sprite name=X>" tag draws the icon X (the picture named
+    // after it: rewardCoin -> coin, rewardFiftyFifty -> fifty_fifty) in front
+    // of the rest of the text, the two aligned together.
+    std::string body = label.text;
+    std::string icon;
+    static constexpr std::string_view kTag = "<sprite name=";
+    if (body.rfind(kTag, 0) == 0) {
+        const std::size_t end = body.find('>');
+        if (end != std::string::npos) {
+            icon = IconPicture(body.substr(kTag.size(), end - kTag.size()));
+            body = body.substr(end + 1);
+            const std::size_t first = body.find_first_not_of(' ');
+            body = first == std::string::npos ? std::string() : body.substr(first);
+        }
+    }
+    SDL_Texture* iconTexture = icon.empty() ? nullptr : _pictures.Get(icon).texture;
+    if (body.empty() && iconTexture == nullptr) return;
     TextCache::Request request;
-    request.text = label.text;
+    request.text = body.empty() ? std::string(" ") : body;
     request.pixelSize = std::max(1, static_cast<int>(std::lround(label.fontSize * walk.viewport.Scale())));
     request.color = ToSdl(label.color, 1.0f);
     request.wrapWidth = label.wrap ? std::max(1, static_cast<int>(std::lround(dst.w / sx))) : 0;
@@ -215,14 +253,31 @@ void SceneRenderer::DrawLabel(const engine::TextLabel& label, const engine::Rect
     request.bold = label.fontSize >= kBoldFromSize;
     const TextCache::Entry& text = _texts.Get(request);
     if (!text.texture) return;
-    const float w = static_cast<float>(text.width) * sx;
+    const float textW = static_cast<float>(text.width) * sx;
     const float h = static_cast<float>(text.height) * sy;
+    const float iconSize = iconTexture != nullptr ? h * 1.1f : 0.0f;
+    const float gap = iconTexture != nullptr ? h * 0.15f : 0.0f;
+    const float w = textW + iconSize + gap;
     const int column = ColumnOf(label.alignment);
     const int row = RowOf(label.alignment);
     const SDL_FRect to{dst.x + (column == 0 ? 0.0f : (column == 1 ? (dst.w - w) * 0.5f : dst.w - w)),
                        dst.y + (row == 0 ? 0.0f : (row == 1 ? (dst.h - h) * 0.5f : dst.h - h)), w, h};
+    if (iconTexture != nullptr) {
+        const SDL_FRect place{to.x, to.y + (h - iconSize) * 0.5f, iconSize, iconSize};
+        SDL_SetTextureColorMod(iconTexture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(iconTexture, Channel(opacity));
+        SDL_SetTextureBlendMode(iconTexture, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(&_renderer, iconTexture, nullptr, &place);
+    }
+    const SDL_FRect textTo{to.x + iconSize + gap, to.y, textW, h};
     SDL_SetTextureAlphaMod(text.texture.get(), Channel(opacity));
-    SDL_RenderCopyF(&_renderer, text.texture.get(), nullptr, &to);
+    SDL_RenderCopyF(&_renderer, text.texture.get(), nullptr, &textTo);
+}
+
+engine::ScrollView* SceneRenderer::ScrollAt(SDL_FPoint pixel) const {
+    for (auto it = _hits.rbegin(); it != _hits.rend(); ++it)
+        if (Contains(it->rect, pixel)) return it->scroll.Get();
+    return nullptr;
 }
 
 engine::Button* SceneRenderer::ButtonAt(SDL_FPoint pixel) const {

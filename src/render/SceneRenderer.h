@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/Button.h"
+#include "engine/ScrollView.h"
 #include "engine/Ref.h"
 #include "render/FontSet.h"
 #include "render/PictureLibrary.h"
@@ -53,6 +54,10 @@ public:
 
     // The button that a press at this pixel of the last frame reaches, or null.
     [[nodiscard]] engine::Button* ButtonAt(SDL_FPoint pixel) const;
+    // The scroll view that a drag starting at this pixel of the last frame
+    // moves: the innermost one around the topmost thing drawn there, or null
+    // (a dialog over the map is not part of the map's scroll view).
+    [[nodiscard]] engine::ScrollView* ScrollAt(SDL_FPoint pixel) const;
 
     [[nodiscard]] TextCache& Texts() { return _texts; }
     SDL_Color background{0x8f, 0xd3, 0xff, 0xff};
@@ -61,6 +66,7 @@ private:
     struct Hit {
         SDL_FRect rect;
         engine::Ref<engine::Button> button;   // empty: the press is swallowed
+        engine::Ref<engine::ScrollView> scroll;  // the innermost scroll view around it
     };
     struct Fill {
         const engine::GameObject* object;
@@ -71,6 +77,8 @@ private:
         SDL_Rect clip;
         bool clipped;
         engine::Button* button;               // nearest button at or above
+        engine::ScrollView* scroll = nullptr;  // nearest scroll view at or above
+        const engine::GameObject* rows = nullptr;  // the content of that scroll view
     };
 
     void Begin(const Viewport& viewport);

@@ -1,15 +1,24 @@
 // GameController: start-up, the map entry, transitions, pause and resume.
 #include "shell/GameController.h"
 
+#include "economy/EconomyHooks.h"
+#include "economy/WindowCoinShop.h"
+#include "economy/WindowNoEnergy.h"
+#include "map/MapBehaviours.h"
+#include "map/MapController.h"
+#include "map/WindowMapGateReward.h"
+
 #include <exception>
 
 #include "dialogs/Registration.h"
+#include "missions/Registration.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "dialogs/WindowSettings.h"
 #include "economy/CounterListeners.h"
 #include "economy/EconomyBehaviours.h"
 #include "economy/TimerController.h"
+#include "economy/WindowInventory.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -17,6 +26,7 @@
 #include "engine/Localization.h"
 #include "engine/Log.h"
 #include "engine/NetworkReachability.h"
+#include "engine/Random.h"
 #include "engine/RoutineWaits.h"
 #include "engine/SoundManager.h"
 #include "online/FacebookController.h"
@@ -27,6 +37,8 @@
 #include "core/CustomInputManager.h"
 #include "core/GameConfig.h"
 #include "core/TaskController.h"
+#include "quiz/BotController.h"
+#include "quiz/QuizController.h"
 #include "ui/EffectController.h"
 #include "ui/TemplateLoader.h"
 #include "ui/WindowRegistryFile.h"
@@ -38,8 +50,22 @@ using core::TaskStatus;
 using persistence::SaveController;
 
 constexpr int kLoadTimeout = 10;  // seconds field of a start-up step's span
+constexpr const char* kMapMusic = "MobileScene";
 
 std::int64_t Now() { return engine::Clock::UtcNowMilliseconds(); }
+
+bool SocialLoggedIn() {
+    const online::FacebookController* social = online::FacebookController::Instance();
+    return social != nullptr && social->IsLoggedIn();
+}
+
+void SocialLogIn() {
+    if (online::FacebookController* social = online::FacebookController::Instance()) social->LogInFacebook();
+}
+
+void SocialLogOut() {
+    if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
+}
 
 void SendLoadStatus(float p) { platform::AnalyticController::SendLoadStatus(p); }
 
@@ -65,6 +91,7 @@ void GameController::WakeUp() {
     engine::Engine::Current().SetTargetFrameRate(60);
     _isMap = false;
     if (BundleVersion == 0) BundleVersion = engine::Application::BuildNumber();
+    if (_services.previewLanguage) _services.previewLanguage();
     WireDialogs();
     BuildScreens();
     WireBackKey();
@@ -83,7 +110,11 @@ void GameController::WireDialogs() {
     windows.SetLoadingMenuProvider([this] { return IsActivateLoadingMenu(); });
     windows.SetStartFindGameProvider([this] { return _startFindGame; });
     dialogs::RegisterBehaviours(windows.Builder());
+    missions::RegisterBehaviours(windows.Builder());
     economy::RegisterEconomyBehaviours(windows.Builder());
+    map::RegisterMapBehaviours(windows.Builder());
+    economy::WindowInventory::Register(windows.Builder());
+    quiz::QuizPlayingField::Register(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
     dialogs::UpdateAdapter::SetUpdateNotice([this] {
@@ -119,11 +150,8 @@ void GameController::BuildScreens() {
                                       ToMap();
                                   },
                                   .isLogin = [] { return online::LoginAdapter::IsLogin(); },
-                                  .isSocialLoggedIn = {},
-                                  .socialLogin = [] {
-                                      if (online::FacebookController* social = online::FacebookController::Instance())
-                                          social->LogInFacebook();
-                                  }});
+                                  .isSocialLoggedIn = [] { return SocialLoggedIn(); },
+                                  .socialLogin = [] { SocialLogIn(); }});
     }
     if (engine::GameObject* overlay = build("transition")) {
         transition = overlay->GetComponent<ui::UIWindow>();
@@ -189,10 +217,12 @@ engine::Routine GameController::LoadSave() {
     Progress(0.85f);
     if (_services.checkLink) _services.checkLink();
     if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
+    if (map::MapController* mapController = map::MapController::Instance()) mapController->UpdateCamera();
     if (Hud.Get() != nullptr) Hud->UpdateHud();
     co_await engine::WaitForSeconds(0.1);
     // 9
     Progress(0.9f);
+    ReopenLastCell();
     engine::Log::Info("------LoadServerTime------");
     co_await LoadServerTime();
     // 10
@@ -208,12 +238,16 @@ void GameController::PrepareAfterLoad(StartupContext& context) {
     if (_services.createRewards) _services.createRewards();
     ui::WindowController::Instance()->Init();
     InitWindow();
+    WireMap();
+    if (map::MapController* mapController = map::MapController::Instance()) mapController->CreateLocation();
+    if (quiz::BotController* bots = quiz::BotController::Instance()) bots->Init();
     if (ui::EffectController* effects = ui::EffectController::Instance()) effects->Init();
     if (_services.initCollections) _services.initCollections();
     context.initUserData = InitUserData();
 }
 
 void GameController::FinishStartup() {
+    if (_services.initDuelingClub) _services.initDuelingClub();
     SendLoadStatus(1.0f);
     UpdateHud();
     if (_LoadingWindow.Get() != nullptr) _LoadingWindow->LoadingComplete();
@@ -221,6 +255,7 @@ void GameController::FinishStartup() {
     platform::AnalyticController::SendLoadTimer(static_cast<float>(SecondsField(startD, Now())));
     _startupComplete = true;
     engine::Log::Info("GameController: start-up complete");
+    if (_afterStartup) _afterStartup();
 }
 
 engine::Routine GameController::CheckStartInternet() {
@@ -349,6 +384,13 @@ engine::Routine GameController::LoadServerTime() {
 
 void GameController::InitWindow() {
     ui::WindowController& windows = *ui::WindowController::Instance();
+    try {
+        _quize = windows.GetWindow(quiz::QuizPlayingField::kWindowId);
+        _quizPlaying = _quize->GetGameObject().GetComponent<quiz::QuizPlayingField>();
+        if (_quizPlaying.Get() == nullptr) _quizPlaying = &_quize->GetGameObject().AddComponent<quiz::QuizPlayingField>();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("GameController: the quiz screen: ") + e.what());
+    }
     _fadeWindow = windows.GetWindow("Window:Fade");
     _fadeWindow->Create();
     HudUIWindow = windows.GetWindow("Window:Menu");
@@ -361,11 +403,22 @@ void GameController::InitWindow() {
         _systemMessage = &message->GetGameObject().AddComponent<dialogs::WindowSystemMessage>();
     _systemMessage->SetHooks({.isLoadingGame = [this] { return _isloadingGame; },
                               .isMap = [this] { return _isMap; },
-                              .isStartQuiz = {},
-                              .stopGame = {},
-                              .kickPlayer = {}});
+                              .isStartQuiz = [] {
+                                  const quiz::QuizController* model = quiz::QuizController::Instance();
+                                  return model != nullptr && model->IsStartQuiz();
+                              },
+                              .stopGame = [] {
+                                  if (quiz::QuizController* model = quiz::QuizController::Instance()) model->StopGame();
+                              },
+                              .kickPlayer = [this] {
+                                  const std::string me = quiz::QuizController::LocalPlayerId();
+                                  if (quiz::QuizController* model = quiz::QuizController::Instance()) model->Kick(me);
+                                  if (_quizPlaying.Get() != nullptr) _quizPlaying->Kick(me);
+                              }});
     WireHud();
     Hud->Init();
+    WireQuiz();
+    if (_quize.Get() != nullptr) _quize->Create();
 }
 
 void GameController::WireHud() {
@@ -382,10 +435,17 @@ void GameController::WireHud() {
         if (economy::TimerController* timers = economy::TimerController::Instance())
             economy::AddCounterListener(timers->EnergyCounter(), std::move(listener));
     };
+    services.isSocialLoggedIn = [] { return SocialLoggedIn(); };
+    services.socialLogOut = [] { SocialLogOut(); };
+    services.socialLogIn = [] { SocialLogIn(); };
     services.loadExtraTry = [] {
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
     };
+    if (_services.isCompleteMissions) services.isCompleteMissions = _services.isCompleteMissions;
+    if (_services.missionsAddNew) services.missionsAddNew = _services.missionsAddNew;
+    if (_services.openMissions) services.openMissions = _services.openMissions;
     WireSettings(services);
+    WireInventory(services);
     Hud->SetServices(std::move(services));
 }
 
@@ -403,9 +463,9 @@ void GameController::WireSettings(ui::Hud::Services& services) {
     engine::Ref<dialogs::WindowSettings> dialog = window->GetGameObject().GetComponent<dialogs::WindowSettings>();
     if (dialog.Get() != nullptr)
         dialog->SetServices({.userId = {},
-                             .isSocialLoggedIn = {},
-                             .socialLogIn = {},
-                             .socialLogOut = {},
+                             .isSocialLoggedIn = [] { return SocialLoggedIn(); },
+                             .socialLogIn = [] { SocialLogIn(); },
+                             .socialLogOut = [] { SocialLogOut(); },
                              .showStore = [] { dialogs::StoreLauncher::OpenStoreURL(); },
                              .enableFade = [this](bool on) { EnableFade(on); }});
     services.openSettings = [settingsWindow] {
@@ -414,6 +474,85 @@ void GameController::WireSettings(ui::Hud::Services& services) {
     services.updateSettings = [dialog] {
         if (dialog.Get() != nullptr) dialog->UpdateData();
     };
+}
+
+// ---- The map and the shops --------------------------------------------------------
+
+void GameController::WireMap() {
+    // The way into and out of a match hides, refreshes and re-aims the map.
+    _sceneFlow.enableMap = [](bool enable) {
+        if (map::MapController* controller = map::MapController::Instance()) controller->EnableMap(enable);
+    };
+    _sceneFlow.updateAllLocations = [] {
+        if (map::MapController* controller = map::MapController::Instance()) controller->UpdateAllLocation();
+    };
+    _sceneFlow.updateCamera = [] {
+        if (map::MapController* controller = map::MapController::Instance()) controller->UpdateCamera();
+    };
+    if (map::MapController* mapController = map::MapController::Instance())
+        mapController->SetServices({.updateHud = [this] { UpdateHud(); },
+                                    .enableFade = [this](bool on) { EnableFade(on); },
+                                    .tutorialStep = {},
+                                    .tutorialCompleteStep = {}});
+    if (economy::EconomyHooks* hooks = economy::EconomyHooks::Instance()) {
+        economy::EconomyHooks::Services shops = hooks->GetServices();
+        shops.enableFade = [this](bool on) { EnableFade(on); };
+        shops.showTransition = [this](bool on) { ShowTransition(on); };
+        shops.switchToQuiz = [this] { SwithToQuize(); };
+        // The inventory opens as the HUD's Play opens it: wired, refreshed
+        // and shown by WireInventory's opener.
+        shops.showInventory = [this] {
+            if (Hud.Get() != nullptr && Hud->GetServices().openInventory)
+                Hud->GetServices().openInventory();
+            else
+                engine::Log::Error("GameController: the inventory cannot be opened before the HUD is wired");
+        };
+        hooks->SetServices(std::move(shops));
+    }
+    // The dialogs the map and the HUD open, made hidden ahead.
+    for (const char* id : {economy::WindowNoEnergy::kWindowId, map::WindowMapGateReward::kWindowId}) {
+        try {
+            ui::WindowController::Instance()->GetWindow(id)->Create();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("GameController: ") + e.what());
+        }
+    }
+    if (Hud.Get() == nullptr) return;
+    ui::Hud::Services& services = Hud->GetServices();
+    services.updateAllLocations = [] {
+        if (map::MapController* mapController = map::MapController::Instance()) mapController->UpdateAllLocation();
+    };
+    services.openCoinShop = [] {
+        try {
+            ui::WindowController::Instance()->GetWindow(economy::WindowCoinShop::kWindowId)->Show("visible");
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("GameController: ") + e.what());
+        }
+    };
+}
+
+void GameController::ReopenLastCell() {
+    // A cell whose reward dialog was showing when the app stopped: its
+    // purchase runs again (the stars were not taken yet).
+    const std::optional<std::string> last = SaveController::GetLastOpenCell();
+    if (!last || last->find_first_not_of(" \t") == std::string::npos) return;
+    const std::size_t colon = last->find(':');
+    if (colon == std::string::npos) {
+        engine::Log::Error("GameController: the recorded cell '" + *last + "' has no ':'");
+        return;
+    }
+    int cell = -1;
+    try {
+        cell = std::stoi(last->substr(colon + 1));
+    } catch (const std::exception&) {
+        cell = -1;
+    }
+    if (cell < 0 || cell > 255) {
+        engine::Log::Error("GameController: the recorded cell '" + *last + "' has no cell index");
+        return;
+    }
+    if (map::MapController* mapController = map::MapController::Instance())
+        mapController->ForceOpenCell(last->substr(0, colon), static_cast<std::uint8_t>(cell));
 }
 
 void GameController::UpdateLoadingFB() {
@@ -457,11 +596,249 @@ engine::Routine GameController::WaitRoutine(float seconds, Action complete) {
 }
 
 void GameController::ToMap() {
+    if (_isloadingGame) {
+        engine::Log::Warning("GameController: ToMap after the map was entered; ignored");
+        return;
+    }
     _isMap = true;
     _isloadingGame = true;
     if (_systemMessage.Get() != nullptr) _systemMessage->Init();
     if (_services.loadEnergyData) _services.loadEnergyData();
+    if (_services.initMissions) _services.initMissions();
     UpdateHud();
+    // The map's music (muted by the music switch when the player turned it off).
+    engine::SoundManager::PlayMusic(kMapMusic);
+}
+
+// ---- Matches ---------------------------------------------------------------------
+
+void GameController::WireQuiz() {
+    if (_quizPlaying.Get() == nullptr) return;
+    quiz::QuizScreenServices services = _quizPlaying->Services();
+    services.switchToMap = [this](bool isWin) { SwitchToMap(isWin); };
+    services.reloadMap = [this] { ReloadMap(); };
+    services.openMission = [this] { OpenMission(); };
+    services.enableFade = [this](bool on) { EnableFade(on); };
+    services.showTransitionReverse = [this](std::function<void()> complete) { ShowTransitionReverse(std::move(complete)); };
+    services.mapHasStars = [] {
+        const map::MapController* controller = map::MapController::Instance();
+        return controller != nullptr && controller->GetHasStars();
+    };
+    services.updateAllLocations = [this] {
+        if (_sceneFlow.updateAllLocations) _sceneFlow.updateAllLocations();
+    };
+    _quizPlaying->SetServices(std::move(services));
+}
+
+void GameController::WireInventory(ui::Hud::Services& services) {
+    const auto inventory = [] () -> economy::WindowInventory* {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(economy::WindowInventory::kWindowId);
+        return window->GetGameObject().GetComponent<economy::WindowInventory>();
+    };
+    const auto wire = [this](economy::WindowInventory& dialog) {
+        dialog.SetServices({.startMatch = [this] { SwithToQuize(); },
+                            .refreshPlayerPicture = _sceneFlow.refreshPlayerPicture,
+                            .showTransition = [this](bool show) { ShowTransition(show); },
+                            .enableFade = [this](bool on) { EnableFade(on); },
+                            .openWindow = [](const std::string& id, const std::string& state) {
+                                try {
+                                    ui::WindowController::Instance()->GetWindow(id)->Show(state);
+                                    return true;
+                                } catch (const std::exception& e) {
+                                    engine::Log::Warning(std::string("GameController: ") + e.what());
+                                    return false;
+                                }
+                            },
+                            .updateDuelTasks = {},
+                            .adsForceLoad = {},
+                            .adReady = {},
+                            .showAd = {},
+                            .socialLogin = {},
+                            .subscribeMultiplierTimer = {}});
+    };
+    services.openInventory = [inventory, wire] {
+        try {
+            economy::WindowInventory* dialog = inventory();
+            if (dialog == nullptr) {
+                engine::Log::Error("GameController: \"Window:Inventory\" has no WindowInventory");
+                return;
+            }
+            if (!dialog->init) wire(*dialog);
+            dialog->Init();
+            if (dialog->_uiWindow) dialog->_uiWindow->Show("visible");
+            dialog->UpdateUI();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("GameController: inventory: ") + e.what());
+        }
+    };
+    services.updateInventory = [] {
+        ui::WindowController* windows = ui::WindowController::Instance();
+        if (windows == nullptr || !windows->IsWindowOpen(economy::WindowInventory::kWindowId)) return;
+        if (auto* dialog = windows->GetWindow(economy::WindowInventory::kWindowId)
+                               ->GetGameObject()
+                               .GetComponent<economy::WindowInventory>())
+            dialog->UpdateUI();
+    };
+}
+
+void GameController::PlayMatchMusic() { engine::SoundManager::PlayMusic(engine::Random::Value() < 0.5f ? "Quiz" : "Quiz2"); }
+
+void GameController::SwithToQuize() {
+    if (_matchStarting) {
+        engine::Log::Warning("GameController: SwithToQuize while a match is being prepared; ignored");
+        return;
+    }
+    _matchStarting = true;
+    StartRoutine(SwithToQuizeOnUpdate());
+}
+
+engine::Routine GameController::SwithToQuizeOnUpdate() {
+    // 1
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->Init();
+    // 2
+    while (ui::WindowController::Instance()->IsWindowOpen("Window:Avatars")) co_await engine::WaitForSeconds(0.5);
+    // 3
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model == nullptr) {
+        _matchStarting = false;
+        co_return;
+    }
+    model->Init();
+    // 4
+    if (model->FirstBotsGame()) {
+        co_await SwithToQuizeWithBots();
+        _matchStarting = false;
+        co_return;
+    }
+    // 5
+    dialogs::UpdateAdapter::CheckUpdate();
+    while (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start)
+        co_await engine::WaitForSeconds(0.3);
+    if (dialogs::UpdateAdapter::NeedUpdate()) {
+        ShowTransition(false);
+        dialogs::UpdateAdapter::UpdateGame();
+        _matchStarting = false;
+        co_return;
+    }
+    co_await SwithToQuizeAsyc();
+    _matchStarting = false;
+}
+
+void GameController::BackToMapWithoutMatch() {
+    _startFindGame = false;
+    FindGame = false;
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->Clear();
+    if (quiz::QuizController* model = quiz::QuizController::Instance()) model->Clear();
+    ShowTransition(false);
+    EnableFade(false);
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
+    UpdateHud();
+    _isMap = true;
+}
+
+engine::Routine GameController::SwithToQuizeAsyc() {
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (!_sceneFlow.findGame || !model->CurrentMode) {
+        // No matchmaking in this build: nothing is searched and no energy
+        // is spent; the player stays on the map.
+        engine::Log::Warning("GameController: match " + std::to_string(SaveController::GetQuizCounter() + 1) +
+                             " is an online match, and this build has no online matches; back to the map");
+        BackToMapWithoutMatch();
+        co_return;
+    }
+    // 1
+    _startFindGame = true;
+    _isMap = false;
+    _sceneFlow.findGame();
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("hidden");
+    if (transition.Get() != nullptr) transition->Show("visible:findGame");
+    // 2
+    while (!FindGame) co_await engine::WaitForEndOfFrame();
+    // 3
+    PlayMatchMusic();
+    co_await engine::WaitForSeconds(0.5);
+    // 4
+    if (_quize.Get() != nullptr) _quize->Show("visible");
+    if (_sceneFlow.enableMap) _sceneFlow.enableMap(false);
+    quiz::BotController::Instance()->InitializedExtraTry();
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->CreateQuestion();
+    ShowTransition(false);
+    _startFindGame = false;
+}
+
+engine::Routine GameController::SwithToQuizeWithBots() {
+    // 1
+    _isMap = false;
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("hidden");
+    if (transition.Get() != nullptr) transition->Show("visible:findGame");
+    co_await engine::WaitForSeconds(engine::Random::Range(5.0f, 8.0f));
+    // 2
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model->CurrentMode) model->CurrentMode->UpdateData("", {});
+    PlayMatchMusic();
+    co_await engine::WaitForSeconds(0.2);
+    // 3
+    for (;;) {
+        if (_systemMessage.Get() == nullptr || _systemMessage->IsReadyInternet()) break;
+        co_await engine::WaitForSeconds(0.1);
+    }
+    if (model->CurrentMode) model->CurrentMode->Init();
+    if (_quize.Get() != nullptr) _quize->Show("visible");
+    if (_sceneFlow.enableMap) _sceneFlow.enableMap(false);
+    quiz::BotController::Instance()->InitializedExtraTry();
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->CreateQuestion();
+    ShowTransition(false);
+    if (economy::TimerController* timers = economy::TimerController::Instance())
+        timers->UpdateEnergy(SaveController::GetEnergy() - 1);
+}
+
+void GameController::SwitchToMap(bool isWin) { StartRoutine(SwitchToMapAsyc(false, isWin)); }
+
+void GameController::ReloadMap() { StartRoutine(ReloadMapAsyc()); }
+
+void GameController::OpenMission() { StartRoutine(OpenMissionAsyc()); }
+
+void GameController::LeaveQuizScreen() {
+    if (_quize.Get() != nullptr) _quize->Show("hidden");
+    if (_sceneFlow.enableMap) _sceneFlow.enableMap(true);
+    if (_quizPlaying.Get() != nullptr) _quizPlaying->Clear();
+    if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
+    UpdateHud();
+    if (_sceneFlow.updateAllLocations) _sceneFlow.updateAllLocations();
+    if (_sceneFlow.updateCamera) _sceneFlow.updateCamera();
+}
+
+engine::Routine GameController::SwitchToMapAsyc(bool EnableTransition, bool isWin) {
+    // 1
+    FindGame = false;
+    ShowTransition(true);
+    co_await engine::WaitForSeconds(0.1);
+    // 2
+    LeaveQuizScreen();
+    ShowTransition(EnableTransition);
+    if (_sceneFlow.showRateWindow) _sceneFlow.showRateWindow(isWin);
+    _isMap = true;
+}
+
+engine::Routine GameController::ReloadMapAsyc() {
+    co_await SwitchToMapAsyc(true, false);
+    if (Hud.Get() != nullptr && Hud->GetServices().openInventory) Hud->GetServices().openInventory();
+}
+
+engine::Routine GameController::OpenMissionAsyc() {
+    // 1
+    FindGame = false;
+    ShowTransition(false);
+    co_await engine::WaitForSeconds(0.1);
+    // 2
+    LeaveQuizScreen();
+    if (_sceneFlow.initMissionsWindow) _sceneFlow.initMissionsWindow();
+    try {
+        ui::WindowController::Instance()->GetWindow("Window:Missions")->Show("visible");
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("GameController: the missions window is not available: ") + e.what());
+    }
+    _isMap = true;
 }
 
 // ---- Pause and resume ------------------------------------------------------------

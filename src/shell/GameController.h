@@ -14,8 +14,14 @@
 // span since LoadTime, which every awaited step resets; the same field of
 // the span since startD is reported as the load time.
 //
-// The scene flow of matches (starting a search, going back to the map)
-// joins this class with the quiz. Main thread.
+// The scene flow of matches: SwithToQuize (the inventory's Play) prepares
+// the quiz screen and the match model and runs the offline match against
+// bots for a player's first five matches; from the sixth on it runs the
+// update check and asks for an online match (SceneFlowServices::findGame;
+// without matchmaking in the build the request is logged and the player
+// stays on the map, no energy spent). SwitchToMap, ReloadMap and
+// OpenMission (the reward dialog) lead back. Pause and resume during a
+// match are FireBaseController's SetTime and CheckPlayer. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,8 @@
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "core/Singleton.h"
+#include "quiz/QuizPlayingField.h"
+#include "shell/SceneFlowServices.h"
 #include "shell/StartupServices.h"
 #include "ui/Hud.h"
 #include "ui/UIWindow.h"
@@ -44,6 +52,8 @@ public:
     engine::Ref<ui::UIWindow> transition;
     engine::Ref<ui::Hud> Hud;
     engine::Ref<dialogs::WindowSystemMessage> _systemMessage;
+    engine::Ref<ui::UIWindow> _quize;
+    engine::Ref<quiz::QuizPlayingField> _quizPlaying;
     bool FindGame = false;
     bool _startFindGame = false;
     bool _isMap = false;
@@ -58,6 +68,9 @@ public:
     // Before the first frame: the services start-up uses.
     void Configure(StartupServices services) { _services = std::move(services); }
     [[nodiscard]] const StartupServices& Services() const { return _services; }
+    // Runs once at the end of start-up (the wiring's check of its hooks).
+    void SetAfterStartup(Action check) { _afterStartup = std::move(check); }
+    void ConfigureSceneFlow(SceneFlowServices services) { _sceneFlow = std::move(services); }
 
     [[nodiscard]] bool StartFindGame() const { return _startFindGame; }
     [[nodiscard]] dialogs::WindowSystemMessage* GetSystemMessage() const { return _systemMessage.Get(); }
@@ -76,6 +89,13 @@ public:
     void Wait(float f, Action complete);
     void ToMap();
     void ShowReturnWindow(double questionTimer) { (void)questionTimer; }
+
+    // ---- Matches ----------------------------------------------------------------
+    void SwithToQuize();
+    void SwitchToMap(bool isWin);
+    void ReloadMap();
+    void OpenMission();
+    [[nodiscard]] quiz::QuizPlayingField* QuizScreen() const { return _quizPlaying.Get(); }
 
     // The seconds field (0 to 59 for spans under a day, truncated) of the
     // span from `fromMs` to `toMs`.
@@ -98,6 +118,10 @@ private:
     void WireDialogs();
     void WireHud();
     void WireSettings(ui::Hud::Services& services);
+    // The map's and the shops' hooks, the HUD's map and coin-shop buttons.
+    void WireMap();
+    // Start-up: reopens the reward dialog of the recorded cell.
+    void ReopenLastCell();
     void Progress(float p);
     void ProgressBar(float p);
     [[nodiscard]] int ElapsedSeconds() const;
@@ -109,6 +133,17 @@ private:
     engine::Routine InitUserData();
     engine::Routine LoadServerTime();
     engine::Routine WaitRoutine(float seconds, Action complete);
+    engine::Routine SwithToQuizeOnUpdate();
+    engine::Routine SwithToQuizeAsyc();
+    engine::Routine SwithToQuizeWithBots();
+    engine::Routine SwitchToMapAsyc(bool EnableTransition, bool isWin);
+    engine::Routine ReloadMapAsyc();
+    engine::Routine OpenMissionAsyc();
+    void BackToMapWithoutMatch();
+    void LeaveQuizScreen();
+    void WireQuiz();
+    void WireInventory(ui::Hud::Services& services);
+    static void PlayMatchMusic();
     void PrepareAfterLoad(StartupContext& context);
     void FinishStartup();
 
@@ -116,6 +151,9 @@ private:
     static void RunGuarded(const char* report, const std::function<void()>& step);
 
     StartupServices _services;
+    Action _afterStartup;
+    SceneFlowServices _sceneFlow;
+    bool _matchStarting = false;   // a SwithToQuize is preparing its match
     bool _startupComplete = false;
 };
 

@@ -1,20 +1,33 @@
 // ServiceWiring: the start-up services of this build.
 #include "shell/ServiceWiring.h"
 
+#include <cstdio>
+
+
+#include "core/TaskController.h"
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/UpdateAdapter.h"
+#include "dialogs/WindowSettings.h"
 #include "economy/CollectionController.h"
 #include "economy/RewardController.h"
 #include "economy/TimerController.h"
 #include "economy/TimerManager.h"
 #include "engine/Application.h"
+#include "engine/Log.h"
+#include "missions/DuelingClubController.h"
+#include "missions/MatchReports.h"
+#include "missions/MissionsController.h"
+#include "missions/WindowMissions.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
-#include "core/TaskController.h"
+#include "persistence/SaveController.h"
+#include "quiz/QuizController.h"
+#include "quiz/QuizPlayingField.h"
 #include "shell/GameController.h"
+#include "ui/WindowController.h"
 
 namespace shell {
 namespace {
@@ -36,6 +49,58 @@ auto AskCloud(F f, decltype(f(std::declval<FireBaseController&>())) fallback) {
     };
 }
 
+// ---- Missions, star catcher and dueling club ---------------------------------------
+void ConnectMissions(StartupServices& s) {
+    using missions::MissionsController;
+    s.initMissions = [] {
+        if (MissionsController* missions = MissionsController::Instance()) missions->Init();
+    };
+    s.isCompleteMissions = [] {
+        const MissionsController* missions = MissionsController::Instance();
+        return missions != nullptr && missions->IsCompleteMissions();
+    };
+    s.missionsAddNew = [] {
+        const MissionsController* missions = MissionsController::Instance();
+        return missions != nullptr && missions->isAddNew();
+    };
+    s.openMissions = [] {
+        try {
+            ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowMissions::kWindowId);
+            if (window == nullptr) return;
+            if (auto* missionsWindow = window->GetGameObject().GetComponent<missions::WindowMissions>())
+                missionsWindow->Open();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Missions window: ") + e.what());
+        }
+    };
+    s.initDuelingClub = [] {
+        if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance()) duel->Init();
+    };
+}
+
+void ConnectMissionHooks(GameController& controller) {
+    if (missions::MissionsController* missions = missions::MissionsController::Instance()) {
+        missions->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+        missions->showTransitionReverse = [&controller](std::function<void()> complete) {
+            controller.ShowTransitionReverse(std::move(complete));
+        };
+    }
+    if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+        duel->SetUpdateHud([&controller] { controller.ForceUpdateUI = true; });
+    if (quiz::QuizController* match = quiz::QuizController::Instance()) {
+        quiz::QuizHooks hooks = match->Hooks();
+        hooks.winningStreak = [](const persistence::QuizCompleteData& data, int value) {
+            missions::MatchReports::WinningStreak(data, value);
+        };
+        hooks.duelCorrectAnswer = [](bool isTrue) {
+            if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
+                duel->UpdateTaskValue(persistence::DuelTypeTask::CorrectAnswer, isTrue ? 1 : 0);
+        };
+        match->SetHooks(std::move(hooks));
+    }
+}
+// ---------------------------------------------------------------------------------------
+
 }  // namespace
 
 StartupServices ConnectServices() {
@@ -56,12 +121,14 @@ StartupServices ConnectServices() {
     s.anonymousLogin = [] { online::FireBaseAuthController::AnoymousLogin(); };
     s.authStatus = [] { return online::FireBaseAuthController::GetStatus(); };
 
+    // The social SDK starts once; it is not a queued load task (the queue
+    // would start it again at every failed status until start-up ends).
     s.initSocial = [] {
-        if (online::FacebookController* social = online::FacebookController::Instance()) {
-            social->Init();
-            if (core::TaskController* tasks = core::TaskController::Instance()) tasks->AddLoadTask(*social);
-        }
+        if (online::FacebookController* social = online::FacebookController::Instance()) social->Init();
         online::LoginAdapter::Init();
+    };
+    s.previewLanguage = [] {
+        if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->PreviewDeviceLanguage();
     };
     s.initLanguage = [] {
         if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->InitLanguage();
@@ -84,13 +151,76 @@ StartupServices ConnectServices() {
     s.checkLink = [] { online::FireBaseAuthController::CheckLink(); };
     s.setTime = WithCloud([](FireBaseController& c) { c.SetTime(); });
     s.checkPlayer = WithCloud([](FireBaseController& c) { c.CheckPlayer(); });
+    ConnectMissions(s);
     return s;
 }
 
+namespace {
+
+// The match model's calls upwards: the game controller learns that the
+// questions are ready; the cloud layer forgets the local answer of the
+// last question. Bots' pictures: until the avatar controller exists the
+// seat shows the bot picture of the strategy's index ("bot_00" …). There
+// is no online match mode in this build (createOnlineMode stays empty).
+void ConnectQuizHooks(GameController& controller) {
+    quiz::QuizController* model = quiz::QuizController::Instance();
+    if (model == nullptr) return;
+    quiz::QuizHooks hooks;
+    hooks.questionsReady = [&controller] { controller.FindGame = true; };
+    hooks.resetCloudAnswer = [] {
+        FireBaseController* cloud = FireBaseController::Instance();
+        if (cloud != nullptr && cloud->GetCore() != nullptr) cloud->GetCore()->isPlayerAnswer = false;
+    };
+    hooks.botAvatar = [&controller](const std::string& id, int avatarIndex, const std::string& frame) {
+        quiz::QuizPlayingField* screen = controller.QuizScreen();
+        if (screen == nullptr) return;
+        char sprite[16];
+        std::snprintf(sprite, sizeof sprite, "bot_%02d", ((avatarIndex % 20) + 20) % 20);
+        screen->SetUserIcon(id, sprite, frame);
+    };
+    model->SetHooks(std::move(hooks));
+}
+
+// The running match as the pause snapshot sees it.
+void ConnectMatchPause(GameController& controller) {
+    FireBaseController* cloud = FireBaseController::Instance();
+    if (cloud == nullptr) return;
+    const auto screen = [&controller] { return controller.QuizScreen(); };
+    cloud->GetMatchPause().SetHooks(
+        {.findGame = [&controller] { return controller.FindGame; },
+         .currentQuestionCount = [] { return quiz::QuizController::Instance()->CurrentQuestionCount(); },
+         .usersInGame = [screen] { return screen() != nullptr ? screen()->GetUsersInGame() : 0; },
+         .startGame = [] { return quiz::QuizController::Instance()->GetStartGame(); },
+         .kickLocalPlayer = [screen] {
+             if (screen() != nullptr) screen()->Kick(quiz::QuizController::LocalPlayerId());
+         },
+         .recordMissedAnswer = [screen](double end, int question) {
+             const std::string me = quiz::QuizController::LocalPlayerId();
+             quiz::QuizController::Instance()->SetUser(me, end, question, false, false);
+             if (screen() != nullptr) screen()->Answer(me, false);
+         },
+         .restartQuestionClock = [screen](double start) {
+             if (screen() != nullptr) screen()->UpdateTimer(start, false, false);
+         }});
+}
+
+}  // namespace
+
 void ConnectControllerHooks(GameController& controller) {
+    ConnectQuizHooks(controller);
+    ConnectMatchPause(controller);
     online::UiRefresh::Set([&controller] { controller.ForceUpdateUI = true; });
     if (economy::TimerController* timers = economy::TimerController::Instance())
         timers->SetUpdateHud([&controller] { controller.UpdateHud(); });
+    if (economy::RewardController* rewards = economy::RewardController::Instance())
+        rewards->SetUpdateHud([&controller] { controller.UpdateHud(); });
+    if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance())
+        language->SetHudRefresh([&controller] { controller.UpdateHud(); });
+    // A save that is lost to both files drops the social login with it.
+    persistence::SaveController::SetSocialLogout([] {
+        if (online::FacebookController* social = online::FacebookController::Instance()) social->LogOut();
+    });
+    controller.SetAfterStartup([&controller] { LogMissingHooks(controller); });
     if (FireBaseController* cloud = FireBaseController::Instance())
         cloud->SetUpdateCheckHook({.SetData = [](const nlohmann::json& value) { dialogs::UpdateAdapter::SetData(value); },
                                    .ChangeStatus = [] { dialogs::UpdateAdapter::ChangeStatus(); }});
@@ -100,6 +230,51 @@ void ConnectControllerHooks(GameController& controller) {
         cloud->CheckUpdate(dialogs::UpdateAdapter::GetField());
         return true;
     });
+    ConnectMissionHooks(controller);
+}
+
+std::vector<std::string> MissingHooks(const GameController& controller) {
+    std::vector<std::string> missing;
+    const auto add = [&missing](const std::string& table, const std::vector<std::string>& slots) {
+        for (const std::string& slot : slots) missing.push_back(table + "." + slot);
+    };
+    const auto need = [&missing](bool set, const char* name) {
+        if (!set) missing.emplace_back(name);
+    };
+    add("StartupServices", controller.Services().MissingHooks());
+    if (controller.Hud.Get() != nullptr) add("Hud::Services", controller.Hud->GetServices().MissingHooks());
+    else missing.emplace_back("Hud");
+    if (controller._LoadingWindow.Get() != nullptr) add("WindowLoadingScreen::Hooks", controller._LoadingWindow->GetHooks().MissingHooks());
+    else missing.emplace_back("WindowLoadingScreen");
+    if (controller._systemMessage.Get() != nullptr) add("WindowSystemMessage::Hooks", controller._systemMessage->GetHooks().MissingHooks());
+    else missing.emplace_back("WindowSystemMessage");
+    const dialogs::WindowSettings* settings = nullptr;
+    if (ui::WindowController* windows = ui::WindowController::Instance()) {
+        for (const std::string& id : windows->CreatedWindowIds()) {
+            if (id != dialogs::WindowSettings::kWindowId) continue;
+            settings = windows->GetWindow(id)->GetGameObject().GetComponent<dialogs::WindowSettings>();
+        }
+    }
+    if (settings != nullptr) add("WindowSettings::Services", settings->GetServices().MissingHooks());
+    else missing.emplace_back("WindowSettings");
+    const economy::RewardController* rewards = economy::RewardController::Instance();
+    need(rewards != nullptr && rewards->HasUpdateHud(), "RewardController::SetUpdateHud");
+    const economy::TimerController* timers = economy::TimerController::Instance();
+    need(timers != nullptr && timers->HasUpdateHud(), "TimerController::SetUpdateHud");
+    const dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance();
+    need(language != nullptr && language->HasHudRefresh(), "LocalizeAdapter::SetHudRefresh");
+    need(persistence::SaveController::HasSocialLogout(), "SaveController::SetSocialLogout");
+    need(online::UiRefresh::IsSet(), "UiRefresh::Set");
+    return missing;
+}
+
+void LogMissingHooks(const GameController& controller) {
+    const std::vector<std::string> missing = MissingHooks(controller);
+    if (missing.empty()) {
+        engine::Log::Info("ServiceWiring: every required hook is set");
+        return;
+    }
+    for (const std::string& slot : missing) engine::Log::Error("ServiceWiring: empty hook " + slot);
 }
 
 }  // namespace shell

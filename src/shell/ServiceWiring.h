@@ -6,6 +6,9 @@
 // this build does not have stay empty (see StartupServices.h). Main thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "shell/StartupServices.h"
 
 namespace shell {
@@ -17,6 +20,19 @@ class GameController;
 
 // The cloud session's hooks back into the controller and the dialogs: the
 // HUD refresh request and the update check's configuration read.
+// Also hands the controller the check of the hooks, run and logged at the
+// end of start-up.
 void ConnectControllerHooks(GameController& controller);
+
+// The empty hooks this build needs, as "Table.slot" names: the start-up
+// services, the HUD's services, the loading screen's, system message's and
+// settings' hooks, and the Set... hooks of the controllers. Slots for
+// screens not built yet (map, missions, offers, inventory, the coin shop,
+// notifications, the match) are optional and never listed; each table's
+// MissingHooks names them.
+[[nodiscard]] std::vector<std::string> MissingHooks(const GameController& controller);
+// Logs "ServiceWiring: empty hook <name>" as an error for each, or
+// "ServiceWiring: every required hook is set".
+void LogMissingHooks(const GameController& controller);
 
 }  // namespace shell

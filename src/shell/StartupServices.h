@@ -11,10 +11,15 @@
 // ServiceWiring.h) fills it from the game's controllers. An empty slot is a
 // step whose service does not exist in this build: it is skipped, and an
 // empty status reads NonStart, so its polling loop ends at once and the
-// start-up goes on. Tests fill slots with scripted services.
+// start-up goes on. Tests fill slots with scripted services. Since an empty
+// slot fails silently, MissingHooks names those this build needs, and the
+// wiring logs them at the end of start-up.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/TaskStatus.h"
 
@@ -43,6 +48,7 @@ struct StartupServices {
     std::function<core::TaskStatus()> authStatus;
 
     // Plain start-up steps, in the order they run.
+    std::function<void()> previewLanguage;   // at wake-up: the device's language for the loading screen
     std::function<void()> initSocial;        // social SDK and login adapter
     std::function<void()> initLanguage;      // the interface language
     std::function<void()> createRewards;     // the reward controller
@@ -50,12 +56,45 @@ struct StartupServices {
     std::function<void()> checkLink;         // linked accounts
     // Entering the map.
     std::function<void()> loadEnergyData;    // the energy countdown
+    // Missions: started on entering the map; the HUD's mission badges.
+    std::function<void()> initMissions;
+    std::function<bool()> isCompleteMissions;  // a mission is complete, reward not taken
+    std::function<bool()> missionsAddNew;      // the new-mission badge is up
+    std::function<void()> openMissions;        // opens the missions window
+    std::function<void()> initDuelingClub;     // the dueling club, at the end of start-up
 
     // Pause and resume steps.
     std::function<void()> setTime;           // records a running match's moment
     std::function<void()> checkIntent;       // the notification that opened the app
     std::function<void()> checkPlayer;       // stays in the match or is removed
     std::function<void()> timersPause;       // countdowns reloaded from their deadlines
+
+    // Names of the empty slots this build needs; checkIntent (the
+    // notification that opened the app) is optional until notifications
+    // are built.
+    [[nodiscard]] std::vector<std::string> MissingHooks() const {
+        std::vector<std::string> missing;
+        const auto need = [&missing](bool set, const char* name) {
+            if (!set) missing.emplace_back(name);
+        };
+        for (const auto& [request, name] : {std::pair{&cloud, "cloud"}, {&userData, "userData"}, {&serverTime, "serverTime"}}) {
+            need(request->isDone && request->start && request->status, name);
+        }
+        need(static_cast<bool>(initializeAuth), "initializeAuth");
+        need(static_cast<bool>(anonymousLogin), "anonymousLogin");
+        need(static_cast<bool>(authStatus), "authStatus");
+        need(static_cast<bool>(previewLanguage), "previewLanguage");
+        need(static_cast<bool>(initSocial), "initSocial");
+        need(static_cast<bool>(initLanguage), "initLanguage");
+        need(static_cast<bool>(createRewards), "createRewards");
+        need(static_cast<bool>(initCollections), "initCollections");
+        need(static_cast<bool>(checkLink), "checkLink");
+        need(static_cast<bool>(loadEnergyData), "loadEnergyData");
+        need(static_cast<bool>(setTime), "setTime");
+        need(static_cast<bool>(checkPlayer), "checkPlayer");
+        need(static_cast<bool>(timersPause), "timersPause");
+        return missing;
+    }
 
     [[nodiscard]] core::TaskStatus AuthStatus() const {
         return authStatus ? authStatus() : core::TaskStatus::NonStart;

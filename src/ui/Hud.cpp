@@ -33,6 +33,29 @@ void SetText(engine::TextLabel* label, std::string text) {
 
 }  // namespace
 
+std::vector<std::string> Hud::Services::MissingHooks() const {
+    std::vector<std::string> missing;
+    const auto need = [&missing](bool set, const char* name) {
+        if (!set) missing.emplace_back(name);
+    };
+    need(static_cast<bool>(forceUpdateUI), "forceUpdateUI");
+    need(static_cast<bool>(clearForceUpdateUI), "clearForceUpdateUI");
+    need(static_cast<bool>(forceUpdateUIDelay), "forceUpdateUIDelay");
+    need(static_cast<bool>(clearForceUpdateUIDelay), "clearForceUpdateUIDelay");
+    need(static_cast<bool>(showTransition), "showTransition");
+    need(static_cast<bool>(showTransitionReverse), "showTransitionReverse");
+    need(static_cast<bool>(enableFade), "enableFade");
+    need(static_cast<bool>(updateLoadingFB), "updateLoadingFB");
+    need(static_cast<bool>(isSocialLoggedIn), "isSocialLoggedIn");
+    need(static_cast<bool>(socialLogOut), "socialLogOut");
+    need(static_cast<bool>(socialLogIn), "socialLogIn");
+    need(static_cast<bool>(openSettings), "openSettings");
+    need(static_cast<bool>(updateSettings), "updateSettings");
+    need(static_cast<bool>(loadExtraTry), "loadExtraTry");
+    need(static_cast<bool>(subscribeEnergyTimer), "subscribeEnergyTimer");
+    return missing;
+}
+
 std::string Hud::EnergyText(int energy) {
     if (energy < core::GameConfig::MaxEnergyTime)
         return engine::Localization::Format("{0}/{1}", {energy, core::GameConfig::MaxEnergyTime});
@@ -102,14 +125,12 @@ void Hud::BindButtons() {
         Run(_services.loadExtraTry);
     });
     Bind(_buttonCoins, [this] {
-        Run(_services.openCoinShop);
-        if (_services.enableFade) _services.enableFade(true);
+        if (!OpenDialog(_services.openCoinShop, "the coin shop")) return;
         platform::AnalyticController::SendFirebaseAnalytic("open_shop");
     });
     Bind(_buttonFacebook, [this] { OnSocialLogin(); });
     Bind(_buttonSettings, [this] {
-        Run(_services.openSettings);
-        if (_services.enableFade) _services.enableFade(true);
+        if (!OpenDialog(_services.openSettings, "the settings")) return;
         Run(_services.updateSettings);
     });
     Bind(_buttonMissions, [this] {
@@ -117,6 +138,24 @@ void Hud::BindButtons() {
     });
     Bind(_buttonOfferExplorer, [this] { Run(_services.showExplorerOffer); });
     Bind(_buttonOfferKing, [this] { Run(_services.showKingOffer); });
+}
+
+bool Hud::OpenDialog(const std::function<void()>& open, const char* what) {
+    // The fade goes on only under a dialog that opened: a dialog this build
+    // lacks, or one that cannot be created, leaves the map as it was.
+    if (!open) {
+        engine::Log::Warning(std::string("Hud: ") + what + " is not available in this build");
+        return false;
+    }
+    try {
+        open();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Hud: opening ") + what + " failed: " + e.what());
+        if (_services.enableFade) _services.enableFade(false);
+        return false;
+    }
+    if (_services.enableFade) _services.enableFade(true);
+    return true;
 }
 
 void Hud::OnSocialLogin() {

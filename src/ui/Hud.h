@@ -15,12 +15,16 @@
 // The HUD sits below the screens and controllers it touches, so they come
 // through Services, which the game controller fills; an unset service is a
 // step that does nothing (its screen does not exist in this build), and an
-// unset answer is false. Main thread.
+// unset answer is false; Services::MissingHooks names the unset ones this
+// build needs (the wiring logs them at the end of start-up). A dialog
+// button (settings, the coin shop) switches the fade on only under a dialog
+// that opened. Main thread.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Button.h"
 #include "engine/Component.h"
@@ -73,6 +77,14 @@ public:
         std::function<void()> showKingOffer;
         // The energy countdown: subscribe a listener of remaining seconds.
         std::function<void(std::function<void(float)>)> subscribeEnergyTimer;
+
+        // Names of the empty slots this build needs. Optional until their
+        // screens are built: applyAdminRewards, updateAllLocations (map),
+        // the offers (actualKingOffer, isShowExplorerOffer, isShowKingOffer,
+        // showExplorerOffer, showKingOffer), the inventory (updateInventory,
+        // openInventory), the missions (isCompleteMissions, missionsAddNew,
+        // openMissions) and openCoinShop.
+        [[nodiscard]] std::vector<std::string> MissingHooks() const;
     };
 
     static constexpr double kDelayedRefreshSeconds = 0.5;
@@ -125,6 +137,9 @@ private:
     void Bind(engine::Ref<engine::Button>& button, std::function<void()> action);
     void RefreshSteps();
     void OnSocialLogin();
+    // Runs `open`, then switches the fade on; false (fade untouched or off)
+    // when there is no such dialog or it cannot be made.
+    bool OpenDialog(const std::function<void()>& open, const char* what);
     [[nodiscard]] static bool Ask(const std::function<bool()>& answer) { return answer && answer(); }
     static void Run(const std::function<void()>& step) {
         if (step) step();

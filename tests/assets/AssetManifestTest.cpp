@@ -138,7 +138,8 @@ TEST(AssetPictures, TheFixedSetsTheScreensDrawExist) {
   const std::vector<Need> needs = {
       {"icons", {"coin", "star", "key", "energy", "trophy", "fifty_fifty", "immunity", "extra_try", "energy_ticket"}},
       {"frames", {"frame_crown", "frame_halloween"}},
-      {"map", {"MapLocation_1", "MapLocation_2", "MapLocation_3", "cell_locked", "cell_open", "cell_complete",
+      {"map", {"MapLocation_1", "MapLocation_2", "MapLocation_3", "MapLocation_4", "MapLocation_5", "MapLocation_6",
+               "cell_locked", "cell_open", "cell_complete", "chest_open", "gateway_open",
                "chest", "gateway", "cloud_1", "cloud_2", "cloud_3"}},
       {"panels", {"dialog", "panel", "button_primary", "button_secondary", "button_close", "progress_back",
                   "progress_fill"}},

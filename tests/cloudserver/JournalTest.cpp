@@ -69,7 +69,17 @@ protected:
         return tree;
     }
 
-    bool logged(std::string_view event) const {
+    std::string readJournal() const {
+        std::ifstream in(journalFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void rewrite(const std::string& bytes) const {
+        std::ofstream out(journalFile(), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    bool logged(std::string_view event) {
+        log.flush();
         for (const auto& line : lines) {
             if (line.find(std::string("event=") + std::string(event)) != std::string::npos) return true;
         }
@@ -82,36 +92,28 @@ TEST_F(JournalTest, RestoresTheTreeExactly) {
     EXPECT_EQ(recover(), written);
 }
 
-TEST_F(JournalTest, TornOrCorruptTailKeepsEveryEarlierRecord) {
+TEST_F(JournalTest, OnlyATornTailIsCutAndEveryEarlierRecordKept) {
     const Node nineteen = writeRecords(19);
     writeRecords(1);  // record 20 repeats change(0) on top
-    struct Damage { const char* what; std::function<void()> apply; };
-    const std::string original = [&] {
-        std::ifstream in(journalFile(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string original = readJournal();
     const std::size_t size = original.size();
     const std::size_t lastRecord = original.rfind("{\"e\"") - Journal::kRecordHeaderBytes;
-    auto rewrite = [&](std::string bytes) {
-        std::ofstream out(journalFile(), std::ios::binary | std::ios::trunc);
-        out << bytes;
+    struct Torn { const char* what; std::string bytes; bool keepsLast; };
+    const Torn torn[] = {
+        {"cut inside the payload", original.substr(0, size - 3), false},
+        {"cut inside the record header", original.substr(0, lastRecord + 5), false},
+        {"a header's worth of garbage after the last record", original + std::string("\x05\x00\x00\x00garbage!", 12), true},
+        {"zero bytes after the last record", original + std::string(40, '\0'), true},
     };
-    const Damage damages[] = {
-        {"cut inside the payload", [&] { rewrite(original.substr(0, size - 3)); }},
-        {"cut inside the record header", [&] { rewrite(original.substr(0, lastRecord + 5)); }},
-        {"flipped payload byte", [&] { std::string b = original; b[size - 2] ^= 0x20; rewrite(b); }},
-        {"wrong sequence number", [&] { std::string b = original; b[lastRecord + 8] ^= 0x01; rewrite(b); }},
-        {"garbage after the last record", [&] { rewrite(original + std::string("\x05\x00\x00\x00garbage!", 12)); }},
-    };
-    for (const auto& damage : damages) {
-        damage.apply();
+    for (const auto& t : torn) {
+        rewrite(t.bytes);
+        log.flush();
         lines.clear();
         const Node restored = recover();
-        const bool garbageOnly = std::string(damage.what).find("garbage") != std::string::npos;
         Node expected = nineteen;
-        if (garbageOnly) cloud::TreeWriter::applyChange(expected, change(0));
-        EXPECT_EQ(restored, expected) << damage.what;
-        EXPECT_TRUE(logged("journal_torn_tail")) << damage.what;
+        if (t.keepsLast) cloud::TreeWriter::applyChange(expected, change(0));
+        EXPECT_EQ(restored, expected) << t.what;
+        EXPECT_TRUE(logged("journal_torn_tail")) << t.what;
         // The journal was cut back to its valid records: new records follow them.
         Journal journal(dir(), true, log);
         Node tree;
@@ -121,8 +123,63 @@ TEST_F(JournalTest, TornOrCorruptTailKeepsEveryEarlierRecord) {
         journal.append(change(99));
         journal.stop();
         cloud::TreeWriter::applyChange(expected, change(99));
-        EXPECT_EQ(recover(), expected) << damage.what;
+        EXPECT_EQ(recover(), expected) << t.what;
+        rewrite(original);
     }
+}
+
+TEST_F(JournalTest, DamageBeforeTheEndRefusesToStartNamingTheOffsetAndChangesNothing) {
+    writeRecords(20);
+    const std::string original = readJournal();
+    const std::size_t size = original.size();
+    const std::size_t lastRecord = original.rfind("{\"e\"") - Journal::kRecordHeaderBytes;
+    const std::size_t second = Journal::kHeaderBytes + Journal::kRecordHeaderBytes +
+                               (original[Journal::kHeaderBytes] & 0xFF);  // record 1 is short
+    struct Damage { const char* what; std::size_t at; int mask; std::size_t offset; };
+    const Damage damages[] = {
+        {"one flipped bit in a middle record's payload", second + Journal::kRecordHeaderBytes + 3, 0x04, second},
+        {"one flipped bit in a middle record's length", second + 2, 0x10, second},
+        {"one flipped bit in a middle record's sequence", second + 8, 0x01, second},
+        {"one flipped bit in the last record's payload", size - 2, 0x20, lastRecord},
+    };
+    for (const auto& d : damages) {
+        std::string bytes = original;
+        bytes[d.at] = static_cast<char>(bytes[d.at] ^ d.mask);
+        rewrite(bytes);
+        Journal journal(dir(), true, log);
+        Node tree;
+        std::string error;
+        EXPECT_FALSE(journal.recover(tree, error)) << d.what;
+        EXPECT_NE(error.find("damaged at byte offset " + std::to_string(d.offset)), std::string::npos)
+            << d.what << ": " << error;
+        EXPECT_EQ(readJournal(), bytes) << d.what;
+        const Journal::Scan scanned = Journal::scan(bytes);
+        ASSERT_EQ(scanned.damage.size(), 1u) << d.what;
+        EXPECT_EQ(scanned.damage.front().offset, d.offset) << d.what;
+        EXPECT_EQ(scanned.records.size(), 19u) << d.what;  // every other record is still readable
+    }
+}
+
+TEST_F(JournalTest, SalvageKeepsTheDamagedFileAndRecoversEveryReadableRecord) {
+    writeRecords(30, 9);  // a snapshot after record 10, then records 11..30
+    const std::string original = readJournal();
+    const std::size_t second = Journal::kHeaderBytes + Journal::kRecordHeaderBytes +
+                               (original[Journal::kHeaderBytes] & 0xFF);
+    std::string bytes = original;
+    bytes[second + Journal::kRecordHeaderBytes + 2] ^= 0x08;  // record 12
+    rewrite(bytes);
+    recover(false);
+    std::string keptAs;
+    std::string error;
+    ASSERT_TRUE(Journal::salvage(dir(), keptAs, error)) << error;
+    std::ifstream kept(keptAs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bytes);
+    // Everything but record 12, in order, on top of the snapshot.
+    Node expected;
+    for (int i = 0; i < 30; ++i) {
+        if (i != 11) cloud::TreeWriter::applyChange(expected, change(i));
+    }
+    EXPECT_EQ(recover(), expected);
 }
 
 TEST_F(JournalTest, SnapshotCompactsAndRestores) {

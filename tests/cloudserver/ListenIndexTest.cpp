@@ -67,3 +67,41 @@ TEST(ListenIndex, DispatchReachesListensAtAboveAndBelowOnly) {
 }
 
 }  // namespace
+
+// A delivery that drops its connection (send queue full) removes that
+// connection's listens, here and elsewhere, while the walk is under way; and
+// one may add a listen. Every other listener is still reached exactly once.
+TEST(ListenIndex, DispatchSurvivesListensRemovedAndAddedByADelivery) {
+    ListenIndex index;
+    for (std::uint64_t c = 1; c <= 6; ++c) {
+        index.add(path("/room"), {c, "", std::nullopt});
+        index.add(path("/room/q"), {c, "", std::nullopt});
+    }
+    index.add(path("/room/q/x"), {3, "", std::nullopt});  // the only listen at its location
+    std::vector<std::uint64_t> reached;
+    bool added = false;
+    auto dropConnection = [&](std::uint64_t c) {
+        index.remove(path("/room"), c, "");
+        index.remove(path("/room/q"), c, "");
+        index.remove(path("/room/q/x"), c, "");
+    };
+    index.dispatch(change("/room", {{"/room", R"({"q":{"x":1}})"}}),
+                   [&](std::uint64_t connection, const ListenIndex::Message&) {
+                       reached.push_back(connection);
+                       if (connection == 1 || connection == 3 || connection == 5) dropConnection(connection);
+                       if (connection == 2 && !added) {
+                           added = true;
+                           index.add(path("/room"), {7, "", std::nullopt});
+                       }
+                   });
+    // 1, 3, 5 are reached once (then gone); 2, 4, 6 at both locations; the
+    // listen added during the walk is not reached by it.
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, (std::vector<std::uint64_t>{1, 2, 2, 3, 4, 4, 5, 6, 6}));
+    EXPECT_EQ(index.size(), 7u);
+    reached.clear();
+    index.dispatch(change("/room/q", {{"/room/q", "2"}}),
+                   [&](std::uint64_t connection, const ListenIndex::Message&) { reached.push_back(connection); });
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, (std::vector<std::uint64_t>{2, 2, 4, 4, 6, 6, 7}));
+}

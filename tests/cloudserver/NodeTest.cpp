@@ -88,3 +88,31 @@ TEST(Node, SetRemovesAndPrunesEmptyParents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Node, CopiesShareUntilWrittenAndNeverChangeUnderTheirOwner) {
+    Node tree = *Node::fromJson(json::parse(R"({"a":{"x":1,"y":{"z":2}},"b":{"w":3}})"), TreeLimits{}, 0, nullptr);
+    const Node snapshot = tree;  // as handed to the snapshot thread
+    const json before = snapshot.toJson();
+    tree.set(*Path::parse("/a/y/z", TreeLimits{}), Node::number(5));
+    tree.set(*Path::parse("/a/x", TreeLimits{}), Node());
+    tree.set(*Path::parse("/c", TreeLimits{}), Node::string("new"));
+    EXPECT_EQ(snapshot.toJson(), before);
+    EXPECT_EQ(tree.toJson(), json::parse(R"({"a":{"y":{"z":5}},"b":{"w":3},"c":"new"})"));
+    // The untouched subtree is still one object for both.
+    EXPECT_EQ(&tree.find(*Path::parse("/b", TreeLimits{}))->children(),
+              &snapshot.find(*Path::parse("/b", TreeLimits{}))->children());
+    EXPECT_NE(tree, snapshot);
+}
+
+TEST(Node, AppendJsonReadsBackToAnEqualNode) {
+    const json value = json::parse(R"({"s":"q\"b\\s\n\t\u0001 é ✓ 😀","n":{"i":-5,"f":0.1,"big":1e300,"tiny":1e-7,
+        "edge":9007199254740993,"huge":9.3e18,"neg":-2.5e-310},"t":true,"f":false,"k\"ey":{"1":"x","10":"y","2":"z"}})");
+    const Node node = *Node::fromJson(value, TreeLimits{}, 0, nullptr);
+    std::string text;
+    node.appendJson(text);
+    EXPECT_EQ(Node::fromJson(json::parse(text), TreeLimits{}, 0, nullptr), node) << text;
+}
+
+}  // namespace

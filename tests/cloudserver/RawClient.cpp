@@ -1,22 +1,44 @@
 // Blocking raw protocol client for tests (see RawClient.h).
 #include "RawClient.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
+#include <chrono>
+#include <stdexcept>
 
 namespace beast = boost::beast;
 
 RawClient::RawClient(std::uint16_t port, const std::string& target) : _ws(_io) {
     _ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port});
     _ws.read_message_max(256u << 20);
-    _ws.handshake("127.0.0.1:" + std::to_string(port), target);
+    // Asynchronous under a deadline: a server that stalls fails the test
+    // instead of hanging it.
+    std::optional<beast::error_code> result;
+    _ws.async_handshake("127.0.0.1:" + std::to_string(port), target, [&](beast::error_code ec) { result = ec; });
+    if (!runFor(5, [&] { return result.has_value(); })) throw std::runtime_error("handshake timed out");
+    if (*result) throw beast::system_error(*result);
     _ws.text(true);
     if (auto hello = readFrame()) _hello = nlohmann::json::parse(*hello, nullptr, false);
 }
 
+bool RawClient::runFor(int seconds, const std::function<bool()>& done) {
+    _io.restart();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        _io.run_one_until(deadline);
+    }
+    if (done()) return true;
+    // Cancel the operation and let its handler run.
+    beast::error_code ignored;
+    _ws.next_layer().cancel(ignored);
+    _io.restart();
+    while (!done() && _io.run_one() > 0) {
+    }
+    return false;
+}
+
 void RawClient::sendFrame(const std::string& text) {
-    beast::error_code ec;
-    _ws.write(boost::asio::buffer(text), ec);
+    std::optional<beast::error_code> result;
+    _ws.async_write(boost::asio::buffer(text), [&](beast::error_code ec, std::size_t) { result = ec; });
+    runFor(10, [&] { return result.has_value(); });
 }
 
 void RawClient::request(std::int64_t r, const std::string& action, const nlohmann::json& body) {
@@ -24,12 +46,11 @@ void RawClient::request(std::int64_t r, const std::string& action, const nlohman
 }
 
 std::optional<std::string> RawClient::readFrame(int seconds) {
-    timeval tv{seconds, 0};
-    ::setsockopt(_ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     beast::flat_buffer buffer;
-    beast::error_code ec;
-    _ws.read(buffer, ec);
-    if (ec) return std::nullopt;
+    std::optional<beast::error_code> result;
+    _ws.async_read(buffer, [&](beast::error_code ec, std::size_t) { result = ec; });
+    _timedOut = !runFor(seconds, [&] { return result.has_value(); });
+    if (_timedOut || *result) return std::nullopt;
     return beast::buffers_to_string(buffer.data());
 }
 
@@ -46,16 +67,9 @@ std::optional<nlohmann::json> RawClient::awaitReply(std::int64_t r, std::vector<
 }
 
 bool RawClient::closedByServer(int seconds) {
-    for (;;) {
-        timeval tv{seconds, 0};
-        ::setsockopt(_ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        beast::flat_buffer buffer;
-        beast::error_code ec;
-        _ws.read(buffer, ec);
-        if (!ec) continue;
-        return ec != boost::asio::error::would_block && ec != boost::asio::error::try_again &&
-               ec != boost::asio::error::timed_out;
+    while (readFrame(seconds)) {
     }
+    return !_timedOut;
 }
 
 bool RawClient::authenticate(const std::string& token) {

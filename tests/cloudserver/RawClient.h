@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -28,8 +29,12 @@ public:
     const nlohmann::json& hello() const { return _hello; }
 
 private:
+    // Runs the io until `done` or the deadline; on the deadline, cancels.
+    bool runFor(int seconds, const std::function<bool()>& done);
+
     boost::asio::io_context _io;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> _ws;
     nlohmann::json _hello;
     std::int64_t _nextAuth = 1000000;
+    bool _timedOut = false;
 };

@@ -35,6 +35,7 @@ public:
 
     std::uint16_t port() const { return server->port(); }
     bool logged(const std::string& text) {
+        log->flush();
         std::lock_guard lock(mutex);
         for (const auto& line : lines) {
             if (line.find(text) != std::string::npos) return true;

@@ -45,7 +45,10 @@ TEST(ServerSettings, HelpNamesEverySetting) {
     for (const char* flag : {"--listen", "--data-dir", "--config", "--test-clock", "--require-auth", "--journal-fsync",
                              "--snapshot-every", "--max-message-bytes", "--max-send-queue-bytes", "--max-listens",
                              "--max-connections", "--max-depth", "--max-key-bytes", "--dev-token-file",
-                             "--admin-token-file", "admin"}) {
+                             "--admin-token-file", "--max-player-message-bytes", "--max-unauthenticated-message-bytes",
+                             "--max-total-send-queue-bytes", "--max-queries-per-location", "--max-pending-requests",
+                             "--pending-stall-ms", "--max-connections-per-address", "--max-unauthenticated-share",
+                             "--handshake-timeout-ms", "--auth-timeout-ms", "admin"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }

@@ -97,3 +97,40 @@ TEST(TreeWriter, PutBelowTheDepthLimitIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write the journal could not store is undone; several in a row are undone
+// newest first. The tree must come back exactly, whatever each overwrote.
+TEST(TreeWriter, UndoRestoresTheTreeExactly) {
+    const TreeWriter writer(cloud::TreeLimits{});
+    struct Case { const char* what; const char* before; std::vector<WriteRequest> writes; };
+    std::vector<Case> cases;
+    cases.push_back({"put over a value", R"({"a":{"b":1,"c":2}})", {}});
+    cases.back().writes.push_back(put("/a/b", "5"));
+    cases.push_back({"put below a leaf replaces the leaf", R"({"a":"leaf","z":1})", {}});
+    cases.back().writes.push_back(put("/a/b/c", "5"));
+    cases.push_back({"remove prunes empty parents", R"({"a":{"b":{"c":1}},"z":1})", {}});
+    cases.back().writes.push_back(put("/a/b/c", "null"));
+    cases.push_back({"merge creating and removing", R"({"a":{"x":1,"y":"leaf"}})", {}});
+    cases.back().writes.push_back(merge("/a", {{"x", "null"}, {"y/deep", "2"}, {"new", "{\"k\":3}"}}));
+    cases.push_back({"writes built on one another", R"({"n":{"v":1}})", {}});
+    cases.back().writes.push_back(put("/n", "{\"v\":2,\"w\":{\"x\":1}}"));
+    cases.back().writes.push_back(merge("/n/w", {{"x", "null"}, {"y", "7"}}));
+    cases.back().writes.push_back(put("/", "\"everything\""));
+    for (const auto& c : cases) {
+        Node t = tree(c.before);
+        const Node original = t;
+        std::vector<std::vector<std::pair<Path, Node>>> undos;
+        for (const auto& w : c.writes) {
+            auto outcome = writer.apply(t, w, 1000);
+            ASSERT_EQ(outcome.result.status, WriteStatus::Ok) << c.what << ": " << outcome.result.message;
+            undos.push_back(std::move(outcome.undo));
+        }
+        EXPECT_NE(t, original) << c.what;
+        for (auto it = undos.rbegin(); it != undos.rend(); ++it) TreeWriter::undo(t, *it);
+        EXPECT_EQ(t.toJson(), original.toJson()) << c.what;
+    }
+}
+
+}  // namespace

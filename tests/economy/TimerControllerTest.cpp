@@ -221,6 +221,25 @@ TEST_F(EnergyTest, ADestroyedControllerLeavesNoCountdownBehind) {
     EXPECT_TRUE(manager.Counters().empty());
 }
 
+// A stall the frames do not see (the process stopped, a frame the engine
+// cut short, a window hidden without a pause): the countdowns count the
+// time that passed on the server clock, not the frame's length.
+TEST_F(EnergyTest, CountdownsFollowTheClockThroughAStallTheFramesMiss) {
+    Refilling(3, 20 * kMinute);
+    Timers().UpdateExtraTry(10 * kMinute);
+    RunSeconds(1);
+    server.Advance(60);  // no frame, no pause
+    RunSeconds(1);
+    EXPECT_NEAR(Timers().EnergyCounter().GetTimer(), 20 * kMinute - 62, 1.0f);
+    EXPECT_NEAR(Timers().ExtraTryCounter().GetTimer(), 10 * kMinute - 62, 1.0f);
+    // And a stall past the deadlines ends both countdowns (the second one a
+    // frame later: it moved into the place the first one freed).
+    server.Advance(20 * kMinute);
+    RunSeconds(2);
+    EXPECT_EQ(SaveController::GetEnergy(), 4);
+    EXPECT_FALSE(Manager().HasSubscribe(Timers().ExtraTryCounter()));
+}
+
 // ---- Extra try --------------------------------------------------------------------
 
 class ExtraTryTest : public economy_test::EconomyTest {

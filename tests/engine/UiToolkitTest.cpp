@@ -106,6 +106,27 @@ TEST_F(Toolkit, ANewTriggerReplacesARunningClip) {
     EXPECT_EQ(rect.anchoredPosition, (engine::Vector2{0.0f, 0.0f})) << "slides come back to the resting place";
 }
 
+TEST_F(Toolkit, AShowClipThatOnlyScalesUndoesTheFadeOfTheHideClip) {
+    // A window whose hide clip fades it out and whose show clip scales it in
+    // must be opaque again when shown a second time.
+    engine::GameObject& panel = engine::GameObject::Create("Panel");
+    auto& rect = Rect(panel);
+    auto& animator = panel.AddComponent<engine::Animator>();
+    animator.SetClip("Show", {0.2f, engine::Tween::Scale, &rect, 0.8f, 1.0f, {}, {}});
+    animator.SetClip("Hide", {0.15f, engine::Tween::Fade, &rect, 1.0f, 0.0f, {}, {}});
+    animator.SetTrigger("Show");
+    engine->RunFrames(20, kFrame);
+    animator.SetTrigger("Hide");
+    engine->RunFrames(20, kFrame);
+    EXPECT_FLOAT_EQ(rect.opacity, 0.0f);
+    animator.SetTrigger("Show");
+    EXPECT_FLOAT_EQ(rect.opacity, 1.0f) << "shown again, not transparent";
+    EXPECT_FLOAT_EQ(rect.localScale.x, 0.8f);
+    engine->RunFrames(20, kFrame);
+    EXPECT_FLOAT_EQ(rect.opacity, 1.0f);
+    EXPECT_FLOAT_EQ(rect.localScale.x, 1.0f);
+}
+
 TEST_F(Toolkit, ButtonsRunTheirHandlersOnlyWhenLiveAndInteractable) {
     engine::GameObject& object = engine::GameObject::Create("Play");
     auto& button = object.AddComponent<engine::Button>();

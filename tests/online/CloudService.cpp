@@ -31,6 +31,10 @@ bool CloudService::Start(const Options& options, std::string* error) {
     return _process.Start(_dataDir, _dataDir + "/service.log", extra, error);
 }
 
+void CloudService::Suspend() { _process.Suspend(); }
+
+void CloudService::Resume() { _process.Resume(); }
+
 void CloudService::Stop() { _process.Stop(); }
 
 std::string CloudService::Url() const { return "ws://127.0.0.1:" + std::to_string(Port()) + "/.ws?v=5&ns=quizmap"; }

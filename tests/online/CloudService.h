@@ -31,6 +31,10 @@ public:
     // service did not start listening within 10 s.
     bool Start(const Options& options, std::string* error);
     void Stop();
+    // Stops / continues the process (SIGSTOP, SIGCONT): while suspended its
+    // port still accepts connections but nothing is answered.
+    void Suspend();
+    void Resume();
 
     [[nodiscard]] int Port() const { return _process.Port(); }
     [[nodiscard]] std::string Url() const;

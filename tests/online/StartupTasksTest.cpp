@@ -75,8 +75,10 @@ TEST_F(StartupTasksTest, ConnectionFailsWhenTheServiceIsDown) {
     EXPECT_EQ(Connect(), TaskStatus::Fail);
     EXPECT_FALSE(Controller().IsInitFireBase());
 
-    // Issued again once the service is up, the task completes.
+    // Issued again once the service is up (and the failed attempt's back-off
+    // of at most 1 s has passed on the device clock), the task completes.
     StartService({});
+    _wall->Advance(1.0);
     EXPECT_EQ(Connect(), TaskStatus::Complete);
 }
 

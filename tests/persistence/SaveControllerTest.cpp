@@ -288,8 +288,32 @@ TEST_F(SaveControllerTest, LocationChangesSaveOnlyWhenTheyShould) {
 
     SaveController::OpenLocation("MapLocation_1", 3);
     EXPECT_EQ(*SaveController::GetSaveCellByID("MapLocation_1"), (std::vector<std::uint8_t>{0, 3}));
-    EXPECT_EQ(SaveController::GetSaveCellByID("Nowhere"), nullptr);
+    EXPECT_FALSE(SaveController::GetSaveCellByID("Nowhere").has_value());
     EXPECT_FALSE(SaveController::IsOpenCell("MapLocation_1", 4));
+}
+
+TEST_F(SaveControllerTest, CellsAndMissionsHandedOutOutliveAReplacedRecord) {
+    // The map and the missions keep what they read across saves and loads,
+    // which replace the record: what they hold is their own copy.
+    SaveController::Load();
+    SaveController::OpenLocation("MapLocation_1", 2);
+    persistence::UserMissions missions;
+    missions.useTimer = true;
+    missions._Missions.resize(3);
+    SaveController::SetMissions(missions);
+    const std::optional<std::vector<std::uint8_t>> cells = SaveController::GetSaveCellByID("MapLocation_1");
+    std::optional<persistence::UserMissions> held = SaveController::GetMissions();
+    ASSERT_TRUE(cells && held);
+
+    SaveController::Load();  // a fresh record from the files
+    SaveController::OpenLocation("MapLocation_1", 5);
+    EXPECT_EQ(*cells, (std::vector<std::uint8_t>{0, 2})) << "the copy read before the reload";
+    EXPECT_EQ(held->_Missions.size(), 3u);
+
+    held->_Missions.pop_back();
+    EXPECT_EQ(SaveController::GetMissions()->_Missions.size(), 3u) << "a copy changes nothing until SetMissions";
+    SaveController::SetMissions(*held);
+    EXPECT_EQ(SaveController::GetMissions()->_Missions.size(), 2u);
 }
 
 TEST_F(SaveControllerTest, LastLocationOfARecordWithoutLocationsOpensTheFirst) {

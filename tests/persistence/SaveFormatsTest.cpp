@@ -124,6 +124,7 @@ GameState EveryFieldSet() {
     g.AdsView = 119;
     g.ActivateStarsCatcher = 120;
     g.OfferBlackFridaySaleEndTimer = 121;
+    g.TrophyMultiplier = true;
     return g;
 }
 
@@ -222,6 +223,7 @@ nlohmann::json EveryFieldExpected() {
         {"AdsView", 119},
         {"ActivateStarsCatcher", 120},
         {"OfferBlackFridaySaleEndTimer", 121},
+        {"TrophyMultiplier", true},
     };
 }
 

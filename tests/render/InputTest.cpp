@@ -140,3 +140,84 @@ TEST_F(InputTest, ClosingTheWindowAsksToQuit) {
 
 }  // namespace
 }  // namespace render_test
+
+namespace render_test {
+namespace {
+
+// A scroll view over the whole screen whose 2000-tall content holds a
+// button near its top (the view shows the content's top at first).
+constexpr std::string_view kScrolled = R"({
+  "root": { "name": "View", "rect": { "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0] },
+    "scroll": { "content": "Content", "vertical": 1 },
+    "children": [
+      { "name": "Content", "rect": { "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "size": [540, 2000] },
+        "image": { "color": "#88CC88" },
+        "children": [
+          { "name": "Cell", "rect": { "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "size": [200, 200], "position": [0, -300] },
+            "image": { "color": "#FFAA00" }, "button": {} } ] } ] } })";
+
+class DragTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        view = &Build(kScrolled);
+        scroll = view->GetComponent<engine::ScrollView>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->drivesContent = true;
+        scroll->Step(0.0f);
+        Node(*view, "Content/Cell").GetComponent<engine::Button>()->AddListener([this] { ++clicks; });
+        Draw();
+    }
+    void MoveTo(float x, float y, Uint32 ms) {
+        const SDL_FRect f = window->CurrentViewport().ToPixels(x, y, 0.0f, 0.0f);
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.which = 0;
+        event.motion.state = SDL_BUTTON_LMASK;
+        event.motion.x = static_cast<int>(f.x);
+        event.motion.y = static_cast<int>(f.y);
+        event.motion.timestamp = ms;
+        window->HandleEvent(*engine, event);
+    }
+
+    engine::GameObject* view = nullptr;
+    engine::ScrollView* scroll = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(DragTest, AMoveOfAFewUnitsIsStillAPressAndALongerOneADragThatGlides) {
+    // The cell's centre is 300 units below the top: design y 660.
+    PressAt(270, 660);
+    MoveTo(270, 665, 10);  // 5 units: still a press
+    ReleaseAt(270, 665);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(scroll->Offset(), 0.0f);
+
+    PressAt(270, 600);
+    MoveTo(270, 640, 20);   // the finger moves up 40 units: the content follows it up
+    MoveTo(270, 700, 40);
+    ReleaseAt(270, 700);
+    EXPECT_EQ(clicks, 1) << "a drag clicks nothing";
+    EXPECT_NEAR(scroll->Offset(), 100.0f, 2.0f);
+    EXPECT_GT(scroll->Velocity(), 0.0f) << "released while moving: it glides on";
+    engine->RunFrames(600, 1.0 / 60.0);
+    EXPECT_GT(scroll->Offset(), 110.0f);
+    EXPECT_EQ(scroll->Velocity(), 0.0f);
+}
+
+TEST_F(DragTest, TheWheelScrollsTheViewUnderTheMouse) {
+    scroll->SetOffset(600.0f);
+    Draw();
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = 1;
+    event.wheel.preciseY = 1.0f;
+    window->HandleEvent(*engine, event);
+    EXPECT_NEAR(scroll->Offset(), 600.0f - engine::ScrollView::kWheelStep, 0.01f);
+}
+
+}  // namespace
+}  // namespace render_test

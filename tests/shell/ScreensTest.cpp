@@ -6,6 +6,9 @@
 
 #include "engine/Application.h"
 #include "core/CustomInputManager.h"
+#include "engine/RectTransform.h"
+
+#include <algorithm>
 
 namespace shelltest {
 namespace {
@@ -99,6 +102,66 @@ TEST_F(ShellTest, FirstLaunchAsksForThePolicyAndAgreeOffersPlay) {
     EXPECT_TRUE(Game().IsMap());
     EXPECT_TRUE(Game().IsLoadingGame());
     EXPECT_TRUE(Game()._systemMessage->IsWatching());
+}
+
+// The world rectangle of an object with a RectTransform: lower-left, upper-right.
+struct Box {
+    float x0, y0, x1, y1;
+};
+Box WorldBox(const engine::GameObject& object) {
+    const engine::RectTransform* rect = engine::RectTransform::Of(object);
+    EXPECT_NE(rect, nullptr) << object.Name();
+    if (rect == nullptr) return {};
+    const engine::RectTransform::Rect local = rect->LocalRect();
+    const engine::Vector3 a = rect->TransformPoint({local.min.x, local.min.y, 0.0f});
+    const engine::Vector3 b = rect->TransformPoint({local.min.x + local.size.x, local.min.y + local.size.y, 0.0f});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+bool Overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+bool Inside(const Box& inner, const Box& outer) {
+    return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+}
+
+TEST_F(ShellTest, NoticesAndCountersLeaveTheButtonsBesideThemUncovered) {
+    ASSERT_TRUE(RunStartup());
+    dialogs::WindowLoadingScreen& screen = *Game()._LoadingWindow;
+    const Box notice = WorldBox(screen.NoInternet->GetGameObject());
+    EXPECT_FALSE(Overlap(notice, WorldBox(screen._play->GetGameObject()))) << "the no-internet notice covers Play";
+    EXPECT_FALSE(Overlap(notice, WorldBox(screen.Auth->GetGameObject())));
+
+    ui::Hud& hud = *Game().Hud;
+    const Box energy = WorldBox(hud._energyCounter->GetGameObject());
+    const Box coins = WorldBox(hud._buttonCoins->GetGameObject());
+    const Box stars = WorldBox(*hud.starsCounter->GetGameObject().Parent());
+    EXPECT_FALSE(Overlap(energy, coins)) << "the energy counter covers the coins +";
+    EXPECT_FALSE(Overlap(stars, coins));
+    EXPECT_FLOAT_EQ(energy.y1 - energy.y0, coins.y1 - coins.y0) << "the counters are one size";
+    EXPECT_FLOAT_EQ(energy.y1, coins.y1) << "and one line";
+    EXPECT_TRUE(Inside(WorldBox(hud.energyTimerText->GetGameObject()), energy)) << "the countdown sits inside its counter";
+    EXPECT_GT(hud.energyTimerText->color.r + hud.energyTimerText->color.g + hud.energyTimerText->color.b, 2.0f)
+        << "a light countdown on the dark counter";
+}
+
+TEST_F(ShellTest, TheMapPlaysItsMusic) {
+    EnterMap();
+    EXPECT_EQ(engine::SoundManager::CurrentMusic(), "MobileScene");
+    EXPECT_FALSE(engine::SoundManager::IsMusicMuted()) << "the saved music switch is on";
+}
+
+TEST_F(ShellTest, TheProgressTextRoundsAsTheLoadStatusEventDoes) {
+    ASSERT_TRUE(RunStartup());
+    dialogs::WindowLoadingScreen& screen = *Game()._LoadingWindow;
+    engine::TextLabel& label = *screen._loadingText;
+    struct Case {
+        float fraction;
+        const char* action;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.15f, "", "Loading 15%"}, Case{0.14f, "", "Loading 14%"}, Case{0.455f, "", "Loading 45.5%"},
+                          Case{0.91f, "", "Loading 91%"}, Case{0.15f, "Sync", "Sync 15"}}) {
+        screen.SetProgressBarValue(c.fraction, c.action);
+        EXPECT_EQ(label.text, c.text) << c.fraction;
+    }
 }
 
 TEST_F(ShellTest, NetworkLostBeforeTheEndShowsPlayAndAsksForThePolicyWhenItReturns) {

@@ -78,6 +78,18 @@ TEST_F(UpdateCheckTest, KnownUpdateNeedsNoMoreReadsAndAnUnreadyDatabaseMeansNone
     EXPECT_FALSE(UpdateAdapter::NeedUpdate());
 }
 
+TEST_F(UpdateCheckTest, AFailingReadIsReportedUnderItsFixedTextNotAsACrash) {
+    UpdateAdapter::SetConfigReader([]() -> bool { throw std::runtime_error("socket closed"); });
+    UpdateAdapter::CheckUpdate();
+    EXPECT_EQ(UpdateAdapter::GetUpdateStatus(), UpdateStatus::complete);
+    bool reported = false;
+    for (const platform::AnalyticsEvent& e : platform::AnalyticsSink::Events()) {
+        EXPECT_EQ(e.name.find("socket closed"), std::string::npos) << e.service << " " << e.kind << ": " << e.name;
+        reported = reported || (e.service == "game" && e.kind == "error" && e.name == "OnApplicationPause CheckUpdate");
+    }
+    EXPECT_TRUE(reported);
+}
+
 TEST_F(UpdateCheckTest, RequiredUpdateOnTheMapShowsTheNoticeWhoseButtonOpensTheStore) {
     dialogs::StoreLauncher::SetStoreUrl("https://store.example/quizmap");
     EnterMap();

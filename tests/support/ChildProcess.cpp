@@ -63,6 +63,7 @@ TempFolder::~TempFolder() {
 void EndProcess(pid_t& pid, std::chrono::milliseconds grace) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
+    kill(pid, SIGCONT);  // a suspended process takes the signal only once it runs
     const auto deadline = SteadyClock::now() + grace;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -128,6 +129,14 @@ bool ServiceProcess::Start(const std::string& dataDir, const std::string& logFil
 }
 
 void ServiceProcess::Stop() { EndProcess(_pid); }
+
+void ServiceProcess::Suspend() {
+    if (_pid > 0) kill(_pid, SIGSTOP);
+}
+
+void ServiceProcess::Resume() {
+    if (_pid > 0) kill(_pid, SIGCONT);
+}
 
 // [SECTION] a program under the driver
 

@@ -43,7 +43,8 @@ private:
     std::string _path;
 };
 
-// Ends `pid` (SIGTERM, SIGKILL after `grace`) and sets it to -1.
+// Ends `pid` (SIGTERM, SIGKILL after `grace`) and sets it to -1; a
+// suspended process is continued so that it takes the signal.
 void EndProcess(pid_t& pid, std::chrono::milliseconds grace = std::chrono::seconds(10));
 
 class ServiceProcess {
@@ -60,6 +61,10 @@ public:
     bool Start(const std::string& dataDir, const std::string& logFile, const std::vector<std::string>& extra,
                std::string* error, std::chrono::milliseconds limit = std::chrono::seconds(10));
     void Stop();
+    // Stops / continues the process (SIGSTOP, SIGCONT): while suspended its
+    // port still accepts connections but nothing is answered.
+    void Suspend();
+    void Resume();
 
     [[nodiscard]] int Port() const { return _port; }
     [[nodiscard]] pid_t Pid() const { return _pid; }

@@ -7,7 +7,11 @@
 // without a display (SDL's dummy video driver and software renderer unless
 // the environment names others). Windows are shown one at a time, in each
 // state without its animation trigger, after a few frames so that the
-// objects switched on at the end of a state are there too.
+// objects switched on at the end of a state are there too. The dialogs' own
+// behaviours run, so they show what they fill in on a new game. Then the map
+// screen: each location in turn (all of them open), its cells shown in the
+// four looks of a cell view in turn ("lock", "open", "open:highlight",
+// "complete"), as Map__<location>.png.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +19,14 @@
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
+#include "economy/EconomyBehaviours.h"
 #include "engine/Log.h"
+#include "engine/RectTransform.h"
+#include "map/CellBase.h"
+#include "map/Location.h"
+#include "map/MapBehaviours.h"
+#include "map/MapController.h"
+#include "persistence/SaveController.h"
 #include "render/GameWindow.h"
 #include "ui/UIWindow.h"
 #include "ui/WindowController.h"
@@ -63,7 +74,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quizmap-gallery: %s\n", error.c_str());
         return 1;
     }
+    persistence::SaveController::Load();
+    for (int i = 1; i <= 6; ++i) persistence::SaveController::SaveJustLocation("MapLocation_" + std::to_string(i));
     ui::WindowController& registry = *ui::WindowController::Instance();
+    economy::RegisterEconomyBehaviours(registry.Builder());
+    map::RegisterMapBehaviours(registry.Builder());
     registry.Init();
 
     int written = 0;
@@ -98,6 +113,27 @@ int main(int argc, char** argv) {
         } catch (const std::exception&) {
         }
         engine.Step();
+    }
+    map::MapController& mapController = *map::MapController::Instance();
+    if (mapController.CreateLocation() && mapController.Scroll() != nullptr) {
+        static const char* kLooks[] = {"lock", "open", "open:highlight", "complete"};
+        float below = 0.0f;  // offset of the location's bottom from the content's top
+        const float height = engine::RectTransform::Of(*mapController.Content())->Size().y;
+        for (map::Location* location : mapController.LocationsInMapOrder()) {
+            int i = 0;
+            for (const auto& record : location->Cells())
+                if (map::CellBase* cell = record._CellBase.Get(); cell != nullptr && cell->View() != nullptr) {
+                    cell->View()->Show(kLooks[i++ % 4], false);
+                    if (engine::TextLabel* price = cell->View()->GetTextByName("Text:Map:CellPrice"))
+                        price->text = "* " + std::to_string(cell->Price());
+                }
+            below += location->Height();
+            mapController.Scroll()->SetOffset(height - below + location->Height() / 2.0f - 480.0f);
+            for (int frame = 0; frame < 3; ++frame) engine.Step();
+            const std::filesystem::path file = out / ("Map__" + location->GetID() + ".png");
+            if (window->Screenshot(engine, file, error)) ++written;
+            else std::fprintf(stderr, "quizmap-gallery: %s: %s\n", file.string().c_str(), error.c_str());
+        }
     }
     std::printf("quizmap-gallery: %d pictures in %s\n", written, out.string().c_str());
     window.reset();

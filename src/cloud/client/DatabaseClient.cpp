@@ -45,7 +45,9 @@ DatabaseClient::~DatabaseClient() {
 
 void DatabaseClient::Connect() { _engine->GoOnline(); }
 void DatabaseClient::GoOffline() { _engine->GoOffline(); }
-void DatabaseClient::SetAuthToken(std::string token) { _engine->SetAuthToken(std::move(token)); }
+void DatabaseClient::SetAuthToken(std::string token, std::function<void(bool accepted)> answered) {
+    _engine->SetAuthToken(std::move(token), std::move(answered));
+}
 
 DatabaseReference DatabaseClient::Root() const { return DatabaseReference(_engine, Path()); }
 

@@ -63,7 +63,9 @@ public:
     // Closes the connection and stops reconnecting; writes wait for Connect.
     void GoOffline();
     // The token sent after every hello ("auth"); an empty one signs out.
-    void SetAuthToken(std::string token);
+    // `answered` is told (through the executor) whether the service accepted
+    // it, at its first answer (see SyncEngine::SetAuthToken).
+    void SetAuthToken(std::string token, std::function<void(bool accepted)> answered = {});
     // There is no disk cache; the call only exists for callers that switch it off.
     void SetPersistenceEnabled(bool) {}
 

@@ -100,9 +100,10 @@ void SyncEngine::Shutdown() {
     _tree = SyncTree();
 }
 
-void SyncEngine::SetAuthToken(std::string token) {
-    PostToIo([token = std::move(token)](SyncEngine& self) {
+void SyncEngine::SetAuthToken(std::string token, std::function<void(bool accepted)> answered) {
+    PostToIo([token = std::move(token), answered = std::move(answered)](SyncEngine& self) {
         self._token = token;
+        self._tokenAnswered = answered;
         self._authFailures = 0;
         if (self._state == State::Connected) self.SendAuth();
     });
@@ -339,10 +340,16 @@ void SyncEngine::SendAuth() {
         return;
     }
     SendRequest("auth", {{"cred", *_token}},
-                {[this](const WireMessage::Response& response) { OnAuthResponse(response); }, {}});
+                {[this, token = *_token](const WireMessage::Response& response) { OnAuthResponse(response, token); },
+                 {}});
 }
 
-void SyncEngine::OnAuthResponse(const WireMessage::Response& response) {
+void SyncEngine::OnAuthResponse(const WireMessage::Response& response, const std::string& token) {
+    if (_tokenAnswered && _token == token) {
+        const bool accepted = response.status == "ok";
+        Deliver([answered = std::move(_tokenAnswered), accepted] { answered(accepted); });
+        _tokenAnswered = nullptr;
+    }
     if (response.status == "ok") {
         _authFailures = 0;
         _backoff.Reset();

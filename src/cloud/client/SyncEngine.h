@@ -89,7 +89,11 @@ public:
     // and joined its thread).
     void Shutdown();
     // The token sent with "auth"/"gauth" after every hello; empty signs out.
-    void SetAuthToken(std::string token);
+    // `answered` (optional, delivered like every callback) is told once
+    // whether the service accepted this token, at its first answer; it is
+    // dropped when another token replaces this one first. Setting the same
+    // token again sends it again on an open connection.
+    void SetAuthToken(std::string token, std::function<void(bool accepted)> answered = {});
 
     void Set(Path path, nlohmann::json value, CompletionCallback done);
     // `children` maps relative paths to values (a multi-path update).
@@ -166,7 +170,7 @@ private:
     void OnPush(const WireMessage::Push& push);
     std::uint64_t SendRequest(const std::string& action, nlohmann::json body, Inflight inflight);
     void SendAuth();
-    void OnAuthResponse(const WireMessage::Response& response);
+    void OnAuthResponse(const WireMessage::Response& response, const std::string& token);
 
     // [SECTION] listens
     void SendListen(const Path& path);
@@ -217,6 +221,7 @@ private:
     FrameAssembler _assembler;
     std::string _lastSession;
     std::optional<std::string> _token;
+    std::function<void(bool)> _tokenAnswered;  // for the current _token
     int _authFailures = 0;
 
     SyncTree _tree;

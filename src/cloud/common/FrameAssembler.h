@@ -30,6 +30,8 @@ public:
     explicit FrameAssembler(std::size_t maxMessageBytes) : _maxMessageBytes(maxMessageBytes) {}
 
     Result feed(std::string_view frame, std::string& message, std::string* error);
+    // A new limit for the messages still to come (the server's per-role limit).
+    void setMaxMessageBytes(std::size_t maxMessageBytes) { _maxMessageBytes = maxMessageBytes; }
 
     // The frames to send for `message`: the message itself when it fits in
     // `maxFrameBytes`, otherwise a count frame followed by the pieces.

@@ -1,7 +1,10 @@
 // Normalised JSON tree values (see Node.h).
 #include "cloud/common/Node.h"
 
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace cloud {
@@ -123,9 +126,9 @@ nlohmann::json Node::toJson() const {
                 // Integral values are written without a fraction, as JavaScript does.
                 if (std::trunc(v) == v && std::fabs(v) < 9.2e18) return static_cast<std::int64_t>(v);
                 return v;
-            } else if constexpr (std::is_same_v<T, Children>) {
+            } else if constexpr (std::is_same_v<T, SharedChildren>) {
                 nlohmann::json object = nlohmann::json::object();
-                for (const auto& [key, child] : v) object[key] = child.toJson();
+                for (const auto& [key, child] : *v) object[key] = child.toJson();
                 return object;
             } else {
                 return v;
@@ -136,18 +139,106 @@ nlohmann::json Node::toJson() const {
 
 std::string Node::dump() const { return toJson().dump(); }
 
+namespace {
+
+void appendString(std::string& out, const std::string& text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += hex[u >> 4];
+                    out += hex[u & 15];
+                } else {
+                    out += c;  // UTF-8 as stored
+                }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double v) {
+    char buffer[32];
+    std::to_chars_result result{};
+    if (std::trunc(v) == v && std::fabs(v) < 9.2e18) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(v));
+    } else {
+        result = std::to_chars(buffer, buffer + sizeof buffer, v);  // shortest text that reads back exactly
+    }
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void Node::appendJson(std::string& out) const {
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += v ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, double>) {
+                appendNumber(out, v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                appendString(out, v);
+            } else {
+                out += '{';
+                bool first = true;
+                for (const auto& [key, child] : *v) {
+                    if (!first) out += ',';
+                    first = false;
+                    appendString(out, key);
+                    out += ':';
+                    child.appendJson(out);
+                }
+                out += '}';
+            }
+        },
+        _value);
+}
+
 const Node::Children& Node::children() const {
-    if (const auto* c = std::get_if<Children>(&_value)) return *c;
+    if (const auto* c = std::get_if<SharedChildren>(&_value)) return **c;
     return emptyChildren();
+}
+
+bool Node::operator==(const Node& other) const {
+    const auto* mine = std::get_if<SharedChildren>(&_value);
+    const auto* theirs = std::get_if<SharedChildren>(&other._value);
+    if (mine && theirs) return *mine == *theirs || **mine == **theirs;
+    return _value == other._value;
+}
+
+Node::Children& Node::ownChildren() {
+    auto& shared = std::get<SharedChildren>(_value);
+    if (shared.use_count() != 1) {
+        shared = std::make_shared<Children>(*shared);
+    } else {
+        // Pairs with the release of the last other owner (another thread may
+        // just have dropped its copy), so its reads come before our writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *shared;
 }
 
 const Node* Node::find(const Path& path) const {
     const Node* node = this;
     for (const auto& key : path.keys()) {
-        const auto* c = std::get_if<Children>(&node->_value);
+        const auto* c = std::get_if<SharedChildren>(&node->_value);
         if (!c) return nullptr;
-        const auto it = c->find(key);
-        if (it == c->end()) return nullptr;
+        const auto it = (*c)->find(key);
+        if (it == (*c)->end()) return nullptr;
         node = &it->second;
     }
     return node;
@@ -165,12 +256,15 @@ void Node::setAt(const std::vector<std::string>& keys, std::size_t index, Node v
         *this = std::move(value);
         return;
     }
-    auto* c = std::get_if<Children>(&_value);
-    if (!c) {
+    if (!isObject()) {
         if (value.isNull()) return;  // nothing to remove
-        _value = Children{};
-        c = std::get_if<Children>(&_value);
+        _value = std::make_shared<Children>();
+    } else {
+        // Removing what is not there changes nothing, and copies nothing.
+        const Children& current = children();
+        if (value.isNull() && current.find(keys[index]) == current.end()) return;
     }
+    Children* c = &ownChildren();
     const std::string& key = keys[index];
     auto it = c->find(key);
     if (it == c->end()) {

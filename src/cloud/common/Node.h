@@ -12,10 +12,16 @@
 // before (ServerValues.h); fromJson rejects them.
 //
 // Callers: the server's store and request handling, the client cache.
-// A value type: copies are deep.
+// A value type with structural sharing: a copy shares the children of every
+// object and costs O(1); set() copies an object's children only when they
+// are shared (copy on write along the written path), so a copy handed to
+// another thread (a snapshot being written) never changes under it. One
+// Node may be read from several threads; only the thread that owns a Node
+// may change it.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -32,6 +38,11 @@ class Node {
 public:
     using Children = std::map<std::string, Node, KeyLess>;
 
+private:
+    using SharedChildren = std::shared_ptr<Children>;
+
+public:
+
     Node() = default;  // null
     static Node boolean(bool value);
     static Node number(double value);
@@ -44,9 +55,13 @@ public:
                                         std::string* error);
     nlohmann::json toJson() const;
     std::string dump() const;  // compact JSON text
+    // Appends compact JSON text of this node to `out` without building a
+    // JSON value first (large trees: the snapshot). Parses back to an equal
+    // node; numbers may be spelt differently from dump().
+    void appendJson(std::string& out) const;
 
     bool isNull() const { return std::holds_alternative<std::monostate>(_value); }
-    bool isObject() const { return std::holds_alternative<Children>(_value); }
+    bool isObject() const { return std::holds_alternative<SharedChildren>(_value); }
     bool isLeaf() const { return !isNull() && !isObject(); }
     bool isBoolean() const { return std::holds_alternative<bool>(_value); }
     bool isNumber() const { return std::holds_alternative<double>(_value); }
@@ -66,12 +81,14 @@ public:
     // parents that become empty. Writing below a leaf replaces the leaf.
     void set(const Path& path, Node value);
 
-    bool operator==(const Node& other) const = default;
+    bool operator==(const Node& other) const;
 
 private:
     void setAt(const std::vector<std::string>& keys, std::size_t index, Node value);
+    // The children, ready to change: copied first when another Node shares them.
+    Children& ownChildren();
 
-    std::variant<std::monostate, bool, double, std::string, Children> _value;
+    std::variant<std::monostate, bool, double, std::string, SharedChildren> _value;
 };
 
 }  // namespace cloud

@@ -4,8 +4,13 @@
 // [SECTION] actions     [SECTION] sending
 #include "cloud/server/ClientSession.h"
 
+#include <algorithm>
+
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include "cloud/server/auth/SignInService.h"
 #include "cloud/server/rules/RuleSet.h"
@@ -49,8 +54,10 @@ bool secretsEqual(const std::string& a, const std::string& b) {
 
 // [SECTION] lifecycle
 
-ClientSession::ClientSession(beast::tcp_stream stream, ServerContext& context, std::uint64_t id)
-    : _ws(std::move(stream)), _context(context), _id(id), _frames(context.settings.maxMessageBytes) {
+ClientSession::ClientSession(beast::tcp_stream stream, ServerContext& context, std::uint64_t id, ConnectionSlot slot)
+    : _ws(std::move(stream)), _context(context), _id(id), _slot(std::move(slot)), _authDeadline(_ws.get_executor()),
+      _stallDeadline(_ws.get_executor()),
+      _frames(std::min(context.settings.maxUnauthenticatedMessageBytes, context.settings.maxMessageBytes)) {
     beast::error_code ec;
     const auto endpoint = beast::get_lowest_layer(_ws).socket().remote_endpoint(ec);
     _peer = ec ? "?" : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -65,7 +72,10 @@ void ClientSession::start(Request request) {
                 : _context.settings.host + ":" + std::to_string(_context.settings.port);
     beast::get_lowest_layer(_ws).expires_never();
     _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    _ws.read_message_max(_context.settings.maxMessageBytes + 64);
+    _ws.read_message_max(std::min(_context.settings.maxUnauthenticatedMessageBytes, _context.settings.maxMessageBytes) + 64);
+    _slot.setCloser([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->drop("evicted: not signed in while connection slots ran short");
+    });
     _ws.auto_fragment(false);
     _ws.async_accept(request, beast::bind_front_handler(&ClientSession::onAccept, shared_from_this()));
 }
@@ -77,6 +87,14 @@ void ClientSession::onAccept(beast::error_code ec) {
         return;
     }
     _context.log.info("connection_open", {{"conn", std::to_string(_id)}, {"peer", _peer}});
+    if (_context.settings.requireAuth) {
+        _authDeadline.expires_after(std::chrono::milliseconds(_context.settings.authTimeoutMs));
+        _authDeadline.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self || self->_everAuthenticated) return;
+            self->drop("no auth in time");
+        });
+    }
     sendHandshake();
     readNext();
 }
@@ -102,9 +120,13 @@ void ClientSession::finish() {
     _closed = true;
     beast::error_code ec;
     beast::get_lowest_layer(_ws).socket().close(ec);
+    _authDeadline.cancel();
+    _stallDeadline.cancel();
     for (const auto& [key, entry] : _listens) _context.listens.remove(entry.path, _id, entry.queryKey);
     _listens.clear();
     _sendQueue.clear();
+    _context.queuedOutputBytes -= _queuedBytes;
+    if (_queuedBytes >= (1u << 20)) _context.trimMemory = true;
     _queuedBytes = 0;
     _requests.clear();
     _context.sessions.erase(_id);
@@ -117,10 +139,12 @@ void ClientSession::finish() {
 
 void ClientSession::readNext() {
     if (_closed) return;
+    _reading = true;
     _ws.async_read(_buffer, beast::bind_front_handler(&ClientSession::onRead, shared_from_this()));
 }
 
 void ClientSession::onRead(beast::error_code ec, std::size_t) {
+    _reading = false;
     if (ec) {
         if (ec != websocket::error::closed && ec != boost::asio::error::operation_aborted && !_closed) {
             _context.log.info("connection_read_end", {{"conn", std::to_string(_id)}, {"cause", ec.message()}});
@@ -139,27 +163,143 @@ void ClientSession::onRead(beast::error_code ec, std::size_t) {
     std::string message;
     std::string error;
     switch (_frames.feed(frame, message, &error)) {
-        case FrameAssembler::Result::Message: handleMessage(message); break;
+        case FrameAssembler::Result::Message:
+            if (message.size() >= kOffThreadParseBytes && _context.parsers) {
+                parseOffThread(std::move(message));
+                return;
+            }
+            handleMessage(message);
+            break;
         case FrameAssembler::Result::Pending:
         case FrameAssembler::Result::Keepalive: break;
         case FrameAssembler::Result::Error: drop("bad frame: " + error); return;
     }
+    maybeRead();
+}
+
+void ClientSession::maybeRead() {
+    if (_closed || _reading) return;
+    if (pendingWork() >= _context.settings.maxPendingRequests) {
+        // Back-pressure: nothing more is read until the backlog drains.
+        if (_readPaused) return;
+        _readPaused = true;
+        _context.log.info("reading_paused", {{"conn", std::to_string(_id)}, {"pending", std::to_string(pendingWork())}});
+        _stallDeadline.expires_after(std::chrono::milliseconds(_context.settings.pendingStallMs));
+        _stallDeadline.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self || !self->_readPaused) return;
+            self->drop("too many pending requests for too long");
+        });
+        return;
+    }
+    if (_readPaused && pendingWork() > _context.settings.maxPendingRequests / 2) return;
+    if (_readPaused) {
+        _readPaused = false;
+        _stallDeadline.cancel();
+    }
     readNext();
 }
 
-void ClientSession::handleMessage(const std::string& text) {
+// A JSON string may carry "\ud83d" without its pair: JavaScript strings
+// can hold one and JSON.stringify writes it so. The parser refuses it; the
+// request it belongs to gets an error status rather than the connection
+// being closed (the SDK would reconnect and resend it for ever).
+bool ClientSession::answerLoneSurrogate(const std::string& text) {
+    auto hexAt = [&text](std::size_t at) -> int {
+        if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+        int value = 0;
+        for (std::size_t k = at + 2; k < at + 6; ++k) {
+            const char c = text[k];
+            value <<= 4;
+            if (c >= '0' && c <= '9') value |= c - '0';
+            else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
+            else return -1;
+        }
+        return value;
+    };
+    std::string fixed;
+    fixed.reserve(text.size());
+    bool found = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            fixed += text[i++];
+            continue;
+        }
+        const int code = hexAt(i);
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const int next = hexAt(i + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                fixed.append(text, i, 12);
+                i += 12;
+            } else {
+                fixed += "\\ufffd";
+                found = true;
+                i += 6;
+            }
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            fixed += "\\ufffd";
+            found = true;
+            i += 6;
+        } else {
+            fixed.append(text, i, 2);  // any other escape, "\\" included
+            i += 2;
+        }
+    }
+    if (!found) return false;
+    const json message = json::parse(fixed, nullptr, false);
+    if (message.is_discarded() || !message.is_object() || message.value("t", json()) != "d" || !message.contains("d") ||
+        !message["d"].is_object() || !message["d"].contains("r") || !message["d"]["r"].is_number_integer()) {
+        return false;
+    }
+    _context.log.warning("request_lone_surrogate", {{"conn", std::to_string(_id)}});
+    _requests.push_back(json{{"r", message["d"]["r"]}, {"a", "lone_surrogate"}});
+    pump();
+    return true;
+}
+
+json ClientSession::parseMessage(const std::string& text, int depthLimit, bool& tooDeep) {
     // Values nested beyond any legal depth are cut off while parsing, so
     // that no later copy or walk of the message recurses that deep.
-    bool tooDeep = false;
-    const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
-    json message = json::parse(
+    tooDeep = false;
+    return json::parse(
         text,
-        [&tooDeep, limit](int depth, json::parse_event_t, json&) {
-            if (depth <= limit) return true;
+        [&tooDeep, depthLimit](int depth, json::parse_event_t, json&) {
+            if (depth <= depthLimit) return true;
             tooDeep = true;
             return false;
         },
         false);
+}
+
+void ClientSession::handleMessage(const std::string& text) {
+    bool tooDeep = false;
+    json message = parseMessage(text, static_cast<int>(_context.settings.tree.maxDepth) + 8, tooDeep);
+    handleParsed(text, std::move(message), tooDeep);
+}
+
+void ClientSession::parseOffThread(std::string text) {
+    // Reading stays stopped (_reading) until the message is handled, so
+    // requests keep their order; the io thread serves everyone else.
+    _reading = true;
+    const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
+    boost::asio::post(*_context.parsers, [self = shared_from_this(), executor = _ws.get_executor(),
+                                          text = std::move(text), limit]() mutable {
+        bool tooDeep = false;
+        json message = parseMessage(text, limit, tooDeep);
+        boost::asio::post(executor, [self = std::move(self), text = std::move(text), message = std::move(message),
+                                     tooDeep]() mutable {
+            self->_reading = false;
+            if (self->_closed) return;
+            self->handleParsed(text, std::move(message), tooDeep);
+            self->maybeRead();
+        });
+    });
+}
+
+void ClientSession::handleParsed(const std::string& text, json message, bool tooDeep) {
+    if (text.size() >= (1u << 20)) _context.trimMemory = true;
+    if (message.is_discarded() && !tooDeep && answerLoneSurrogate(text)) return;
     if (message.is_discarded() || !message.is_object() || !message.contains("t") || !message.contains("d") ||
         !message["d"].is_object()) {
         drop("malformed message");
@@ -220,6 +360,7 @@ void ClientSession::pump() {
         }
     }
     _pumping = false;
+    maybeRead();
 }
 
 bool ClientSession::mayAccessData() const { return !_context.settings.requireAuth || _role != Role::None; }
@@ -248,10 +389,69 @@ bool ClientSession::mayRead(const Path& path) {
 void ClientSession::expireAuthIfDue() {
     if (_role != Role::Player || _context.clock.nowMs() < _authExpiresMs) return;
     _context.log.info("auth_expired", {{"conn", std::to_string(_id)}, {"uid", _uid}});
-    _role = Role::None;
     _uid.clear();
     _claims = nullptr;
     sendText(R"({"t":"d","d":{"a":"ac","b":{"s":"expired_token","d":"Auth token is expired."}}})");
+    applyRole(Role::None);
+}
+
+void ClientSession::expireDue(ServerContext& context) {
+    const std::int64_t now = context.clock.nowMs();
+    while (!context.authExpiries.empty() && context.authExpiries.begin()->first <= now) {
+        const std::uint64_t id = context.authExpiries.begin()->second;
+        context.authExpiries.erase(context.authExpiries.begin());
+        const auto it = context.sessions.find(id);
+        if (it == context.sessions.end()) continue;
+        if (auto session = it->second.lock()) session->expireAuthIfDue();
+    }
+}
+
+void ClientSession::recheckAllListens(ServerContext& context) {
+    std::vector<std::shared_ptr<ClientSession>> governed;
+    for (const auto& [id, weak] : context.sessions) {
+        auto session = weak.lock();
+        if (session && !session->_closed && !session->_listens.empty() && session->rulesApply()) {
+            governed.push_back(std::move(session));
+        }
+    }
+    for (const auto& session : governed) session->recheckListens();
+}
+
+void ClientSession::applyRole(Role role) {
+    _role = role;
+    if (role != Role::None) {
+        _everAuthenticated = true;
+        _authDeadline.cancel();
+    }
+    _slot.setAuthenticated(role != Role::None);
+    const auto& settings = _context.settings;
+    // max-message-bytes caps every role.
+    const std::size_t limit = std::min(settings.maxMessageBytes,
+                                       role == Role::None     ? settings.maxUnauthenticatedMessageBytes
+                                       : role == Role::Player ? settings.maxPlayerMessageBytes
+                                                              : settings.maxMessageBytes);
+    _frames.setMaxMessageBytes(limit);
+    _ws.read_message_max(limit + 64);
+    recheckListens();
+}
+
+void ClientSession::recheckListens() {
+    if (_closed || _listens.empty() || (mayAccessData() && !rulesApply())) return;
+    std::vector<std::string> revoked;
+    for (const auto& [key, entry] : _listens) {
+        if (!mayAccessData() || !mayRead(entry.path)) revoked.push_back(key);
+    }
+    for (const auto& key : revoked) {
+        const auto it = _listens.find(key);
+        const ListenEntry entry = std::move(it->second);
+        _listens.erase(it);
+        _context.listens.remove(entry.path, _id, entry.queryKey);
+        json body = {{"p", entry.path.wireString()}};
+        if (!entry.query.is_null()) body["q"] = entry.query;
+        if (entry.tag) body["t"] = *entry.tag;
+        _context.log.info("listen_revoked", {{"conn", std::to_string(_id)}, {"uid", _uid}, {"path", entry.path.toString()}});
+        sendText(json{{"t", "d"}, {"d", {{"a", "c"}, {"b", std::move(body)}}}}.dump());
+    }
 }
 
 std::optional<Path> ClientSession::bodyPath(const json& body, std::string& error) const {
@@ -339,12 +539,16 @@ void ClientSession::handleRequest(const json& request) {
     } else if (a == "auth" || a == "gauth") {
         handleAuth(r, body);
     } else if (a == "unauth") {
-        _role = Role::None;
+        _uid.clear();
+        _claims = nullptr;
         reply(r, "ok", json::object());
+        applyRole(Role::None);
     } else if (a == "s" || a == "appcheck" || a == "unappeck") {
         reply(r, "ok", json::object());
     } else if (a == "too_deep") {
         reply(r, "invalid_request", "value nested deeper than the tree allows");
+    } else if (a == "lone_surrogate") {
+        reply(r, "invalid_request", "a string holds a lone UTF-16 surrogate");
     } else if (a == "o" || a == "om" || a == "oc") {
         reply(r, "not_supported", "onDisconnect is not supported by this server");
     } else {
@@ -372,13 +576,26 @@ void ClientSession::handleListen(std::int64_t r, const json& body) {
     std::optional<std::int64_t> tag;
     if (body.contains("t") && body["t"].is_number_integer()) tag = body["t"].get<std::int64_t>();
     const std::string queryKey = body.contains("q") && !body["q"].empty() ? body["q"].dump() : std::string();
-    const std::string key = path->toString() + "\n" + queryKey;
+    const std::string prefix = path->toString() + "\n";
+    const std::string key = prefix + queryKey;
     if (_listens.find(key) == _listens.end()) {
         if (_listens.size() >= _context.settings.maxListensPerConnection) {
             reply(r, "limit_exceeded", "too many listens on this connection");
             return;
         }
-        _listens.emplace(key, ListenEntry{*path, queryKey});
+        // Each query listen at a location is sent the whole location on
+        // every change there: their number bounds what one write costs.
+        if (!queryKey.empty()) {
+            std::size_t queries = 0;
+            for (auto it = _listens.lower_bound(prefix); it != _listens.end() && it->first.rfind(prefix, 0) == 0; ++it) {
+                if (!it->second.queryKey.empty()) ++queries;
+            }
+            if (queries >= _context.settings.maxQueriesPerLocation) {
+                reply(r, "limit_exceeded", "too many queries at this location on this connection");
+                return;
+            }
+        }
+        _listens.emplace(key, ListenEntry{*path, queryKey, queryKey.empty() ? json() : body["q"], tag});
         _context.listens.add(*path, ListenIndex::Listen{_id, queryKey, tag});
     }
     _busy = true;
@@ -434,22 +651,22 @@ void ClientSession::handleGet(std::int64_t r, const json& body) {
 void ClientSession::handleAuth(std::int64_t r, const json& body) {
     const std::string cred = body.contains("cred") && body["cred"].is_string() ? body["cred"].get<std::string>() : "";
     if (secretsEqual(cred, _context.adminToken)) {
-        _role = Role::Admin;
         reply(r, "ok", {{"auth", {{"uid", "admin"}, {"admin", true}}}});
+        applyRole(Role::Admin);
     } else if (secretsEqual(cred, _context.devToken)) {
-        _role = Role::Developer;
         reply(r, "ok", {{"auth", {{"uid", "dev"}}}});
+        applyRole(Role::Developer);
     } else {
         signInPlayer(r, cred);
     }
 }
 
 void ClientSession::signInPlayer(std::int64_t r, const std::string& cred) {
-    _role = Role::None;
     _uid.clear();
     _claims = nullptr;
     if (!_context.signIn) {
         reply(r, "invalid_token", "Could not parse auth token.");
+        applyRole(Role::None);
         return;
     }
     auth::TokenCheck check = _context.signIn->verifyIdToken(cred);
@@ -460,14 +677,17 @@ void ClientSession::signInPlayer(std::int64_t r, const std::string& cred) {
         } else {
             reply(r, "invalid_token", "Could not parse auth token.");
         }
+        applyRole(Role::None);
         return;
     }
-    _role = Role::Player;
+    _role = Role::Player;  // for rulesAuth() below; applyRole completes the change
     _uid = check.uid;
     _claims = std::move(check.claims);
     _authExpiresMs = check.expiresAt * 1000;
+    _context.authExpiries.emplace(_authExpiresMs, _id);
     _context.log.info("auth_player", {{"conn", std::to_string(_id)}, {"uid", _uid}});
     reply(r, "ok", {{"auth", rulesAuth()}, {"expires", check.expiresAt}});
+    applyRole(Role::Player);
 }
 
 // [SECTION] sending
@@ -484,6 +704,7 @@ void ClientSession::send(const ListenIndex::Message& message) {
         drop("send queue full (slow client)");
         return;
     }
+    const std::size_t before = _queuedBytes;
     if (message->size() > _context.settings.maxFrameBytes) {
         for (auto& frame : FrameAssembler::split(*message, _context.settings.maxFrameBytes)) {
             _queuedBytes += frame.size();
@@ -493,7 +714,23 @@ void ClientSession::send(const ListenIndex::Message& message) {
         _queuedBytes += message->size();
         _sendQueue.push_back(message);
     }
+    _context.queuedOutputBytes += _queuedBytes - before;
     if (!_writing) writeNext();
+    enforceTotalOutput();
+}
+
+void ClientSession::enforceTotalOutput() {
+    while (_context.queuedOutputBytes > _context.settings.maxTotalSendQueueBytes) {
+        std::shared_ptr<ClientSession> largest;
+        for (const auto& [id, weak] : _context.sessions) {
+            auto session = weak.lock();
+            if (session && !session->_closed && (!largest || session->_queuedBytes > largest->_queuedBytes)) {
+                largest = std::move(session);
+            }
+        }
+        if (!largest || largest->_queuedBytes == 0) return;
+        largest->drop("service-wide send queue full (largest queue)");
+    }
 }
 
 void ClientSession::writeNext() {
@@ -521,6 +758,7 @@ void ClientSession::onWrite(beast::error_code ec, std::size_t) {
     }
     ++_framesOut;
     _queuedBytes -= _inFlight->size();
+    _context.queuedOutputBytes -= _inFlight->size();
     _inFlight.reset();
     writeNext();
 }

@@ -8,28 +8,60 @@
 // earlier write has completed, so it sees their effects, and a listen's data
 // push goes out before its "ok". Authentication applies to the requests
 // after it. An id token that expires while the connection is open is
-// revoked before the next request ("ac" push with "expired_token"), so the
+// revoked as soon as it expires ("ac" push with "expired_token"; checked
+// before every fan-out, every second and when the test clock moves), so the
 // client fetches a fresh one; the connection goes on as not signed in.
 // Access rules (ServerContext::rules) decide every listen, get and write of
 // a connection that is not signed in or is signed in as a player; the
 // development token and the service credential bypass them. A listen is
-// checked when it starts and is not revoked if the rules would refuse it
-// later.
+// checked when it starts and again whenever the connection's role changes
+// (auth, unauth, expiry) and after writes (the rules may read what changed,
+// e.g. a room's player list); one the rules now refuse is revoked with a
+// "c" push and gets nothing more.
+//
+// Roles. A connection is in one role at a time: no token (Role::None), a
+// player (an id token of the sign-in service), the service credential
+// (Role::Admin) or the development token (Role::Developer). Each role has
+// its own largest incoming message (max-unauthenticated-message-bytes,
+// max-player-message-bytes, max-message-bytes) and its own variables in the
+// rules (rulesAuth(): null, {uid, provider, token}; the two secrets bypass
+// the rules). The matchmaking service (src/cloud/matchmaker) is a client of
+// this database like any other and connects with the service credential. A
+// new role therefore means: a token kind that auth recognises
+// (handleAuth), its limits in ServerSettings, and its rule variables in
+// rulesAuth(), plus a case in applyRole().
+//
+// Limits of one connection (docs/cloud.md, "Limits and bad input"): until
+// it authenticates it may send only small messages and must authenticate
+// within auth-timeout-ms (with require-auth); once received-but-unanswered
+// requests pass max-pending-requests, reading stops (back-pressure) until
+// they drain, and a connection stalled that way for pending-stall-ms is
+// closed; query listens per location are capped.
 //
 // Sending: every outgoing message is queued (shared text, so a change
 // fanned out to many connections is built once); one WebSocket write is in
 // flight at a time. A connection whose unsent bytes pass
-// max-send-queue-bytes is dropped, not buffered.
+// max-send-queue-bytes is dropped, not buffered; when the unsent bytes of
+// all connections pass max-total-send-queue-bytes, the connection holding
+// the most is dropped.
+//
+// Large messages (64 KiB and more) are parsed on the parser threads
+// (ServerContext::parsers) while this connection's reading waits, so a big
+// write does not hold up every other connection's requests; applying it
+// stays on the io thread.
 //
 // Bad input: unparsable JSON, a wrong envelope or a broken frame sequence
 // closes the connection with a log line; a well-formed request with a bad
-// body gets an error status. Nothing a client sends can stop the server.
+// body gets an error status. A request whose strings hold a lone UTF-16
+// surrogate escape (which the official SDK sends) gets "invalid_request".
+// Nothing a client sends can stop the server.
 //
 // Thread: the server's io thread only. Kept alive by its pending
 // operations (shared_from_this), like every Beast session.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -48,7 +80,7 @@ class ClientSession : public std::enable_shared_from_this<ClientSession> {
 public:
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
-    ClientSession(boost::beast::tcp_stream stream, ServerContext& context, std::uint64_t id);
+    ClientSession(boost::beast::tcp_stream stream, ServerContext& context, std::uint64_t id, ConnectionSlot slot);
     ~ClientSession();
 
     // Accepts the upgrade `request` and starts reading.
@@ -59,6 +91,12 @@ public:
     void drop(std::string_view reason);
 
     std::uint64_t id() const { return _id; }
+    std::size_t queuedBytes() const { return _queuedBytes; }
+
+    // Revokes the auth of every connection whose id token has expired.
+    static void expireDue(ServerContext& context);
+    // Re-checks the rule-governed listens of every connection.
+    static void recheckAllListens(ServerContext& context);
 
 private:
     // None: not signed in (rules see auth == null). Developer: the
@@ -68,13 +106,20 @@ private:
     struct ListenEntry {
         Path path;
         std::string queryKey;
+        nlohmann::json query;             // as the client sent it (for a revocation)
+        std::optional<std::int64_t> tag;
     };
 
     void onAccept(boost::beast::error_code ec);
     void sendHandshake();
     void readNext();
     void onRead(boost::beast::error_code ec, std::size_t bytes);
+    // Messages from this size on are parsed on ServerContext::parsers.
+    static constexpr std::size_t kOffThreadParseBytes = 64u << 10;
+    static nlohmann::json parseMessage(const std::string& text, int depthLimit, bool& tooDeep);
     void handleMessage(const std::string& text);
+    void parseOffThread(std::string text);
+    void handleParsed(const std::string& text, nlohmann::json message, bool tooDeep);
     void handleControl(const nlohmann::json& body);
     void pump();
     bool isWrite(const nlohmann::json& request) const;
@@ -89,6 +134,12 @@ private:
     void writeNext();
     void onWrite(boost::beast::error_code ec, std::size_t bytes);
     void finish();
+    void applyRole(Role role);
+    void recheckListens();
+    void maybeRead();
+    std::size_t pendingWork() const { return _requests.size() + _pendingWrites; }
+    void enforceTotalOutput();
+    bool answerLoneSurrogate(const std::string& text);
     bool mayAccessData() const;
     bool rulesApply() const;
     nlohmann::json rulesAuth() const;
@@ -100,6 +151,12 @@ private:
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
     ServerContext& _context;
     std::uint64_t _id;
+    ConnectionSlot _slot;
+    boost::asio::steady_timer _authDeadline;
+    boost::asio::steady_timer _stallDeadline;
+    bool _reading = false;      // a read is outstanding
+    bool _readPaused = false;   // back-pressure: too much pending work
+    bool _everAuthenticated = false;
     std::string _peer;
     std::string _host;
     boost::beast::flat_buffer _buffer;

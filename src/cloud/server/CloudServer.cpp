@@ -1,10 +1,18 @@
 // Start, accept loop and stop of the database service (see CloudServer.h).
 #include "cloud/server/CloudServer.h"
 
+#include <unistd.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <boost/asio/post.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "cloud/server/ClientSession.h"
+#include "cloud/server/ConnectionLimits.h"
 #include "cloud/server/EmbeddedStore.h"
 #include "cloud/server/HttpSession.h"
 #include "cloud/server/SecretFile.h"
@@ -18,9 +26,27 @@ namespace cloud {
 
 CloudServer::CloudServer(ServerSettings settings, std::shared_ptr<ServerLog> log)
     : _settings(std::move(settings)), _log(log ? std::move(log) : std::make_shared<ServerLog>()),
-      _clock(std::make_unique<ServerClock>(_settings.testClock)), _acceptor(_io) {}
+      _clock(std::make_unique<ServerClock>(_settings.testClock)), _acceptor(_io), _acceptPause(_io),
+      _expiryTimer(_io) {}
 
-CloudServer::~CloudServer() { stop(); }
+CloudServer::~CloudServer() {
+    stop();
+    if (_lockFd >= 0) ::close(_lockFd);
+}
+
+bool CloudServer::lockDataDir(std::string& error) {
+    if (_lockFd >= 0) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(_settings.dataDir, ec);
+    // Taken before any file of the folder is read or made, and held until
+    // stop; the store's journal then works under this lock. A lock file that
+    // cannot be made (a full disk) leaves the folder unlocked: the service
+    // still starts and serves reads.
+    const int fd = Journal::lockFolder(_settings.dataDir, error);
+    if (fd == -2) return false;
+    _lockFd = fd;
+    return true;
+}
 
 ServerClock& CloudServer::clock() { return *_clock; }
 const std::string& CloudServer::devToken() const { return _context->devToken; }
@@ -28,6 +54,8 @@ const std::string& CloudServer::adminToken() const { return _context->adminToken
 
 bool CloudServer::start(std::string& error) {
     if (_running) return true;
+    if (!lockDataDir(error)) return false;
+    if (!raiseFileLimit(error)) return false;
     std::string devToken;
     std::string adminToken;
     if (!SecretFile::loadOrCreate(_settings.devTokenPath(), devToken, error, _log.get()) ||
@@ -35,22 +63,30 @@ bool CloudServer::start(std::string& error) {
         return false;
     }
     if (!startSignIn(error)) return false;
-    EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree};
+    EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree,
+                                   /*folderLocked=*/true};
     _store = std::make_unique<EmbeddedStore>(_io, options, *_log);
     if (!_store->open(error)) {
         _store.reset();
         return false;
     }
     _listens = std::make_unique<ListenIndex>();
-    _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken, {}, 1, false});
+    _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken});
     _context->signIn = _signIn.get();
     _context->rules = _rules.get();
-    _store->subscribe([ctx = _context.get()](const Change& change) {
+    _limits = std::make_unique<ConnectionLimits>(_settings);
+    _context->limits = _limits.get();
+    _parsers = std::make_unique<boost::asio::thread_pool>(2);
+    _context->parsers = _parsers.get();
+    _context->expireDueAuth = [ctx = _context.get()] { ClientSession::expireDue(*ctx); };
+    _store->subscribe([this, ctx = _context.get()](const Change& change) {
+        ClientSession::expireDue(*ctx);
         ctx->listens.dispatch(change, [ctx](std::uint64_t connection, const ListenIndex::Message& message) {
             const auto it = ctx->sessions.find(connection);
             if (it == ctx->sessions.end()) return;
             if (auto session = it->second.lock()) session->send(message);
         });
+        recheckListensSoon();
     });
 
     boost::system::error_code ec;
@@ -74,6 +110,7 @@ bool CloudServer::start(std::string& error) {
     _port = _acceptor.local_endpoint().port();
     _running = true;
     accept();
+    tickExpiries();
     _thread = std::thread([this] { _io.run(); });
     _log->info("listening", {{"host", _settings.host}, {"port", std::to_string(_port)},
                              {"data_dir", _settings.dataDir}, {"test_clock", _settings.testClock ? "true" : "false"},
@@ -97,21 +134,98 @@ bool CloudServer::startSignIn(std::string& error) {
     return true;
 }
 
+bool CloudServer::raiseFileLimit(std::string& error) {
+    // Each connection is one descriptor; the journal, the snapshot, the
+    // accounts file and the listening socket need a few more.
+    const rlim_t needed = static_cast<rlim_t>(_settings.maxConnections) + 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur >= needed) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) {
+        error = "max-connections " + std::to_string(_settings.maxConnections) + " needs " + std::to_string(needed) +
+                " open files, but the hard limit is " + std::to_string(limit.rlim_max) +
+                " (raise it with ulimit -Hn, or lower max-connections)";
+        return false;
+    }
+    const rlim_t old = limit.rlim_cur;
+    limit.rlim_cur = needed;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        error = "cannot raise the open-file limit to " + std::to_string(needed) + " for max-connections " +
+                std::to_string(_settings.maxConnections);
+        return false;
+    }
+    _log->info("file_limit_raised", {{"from", std::to_string(old)}, {"to", std::to_string(needed)}});
+    return true;
+}
+
 void CloudServer::accept() {
-    _acceptor.async_accept([this](boost::system::error_code ec,
-                                                                 boost::asio::ip::tcp::socket socket) {
+    _acceptor.async_accept([this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+        if (ec == boost::asio::error::operation_aborted || !_running || _context->stopping) return;
         if (ec) {
-            if (ec != boost::asio::error::operation_aborted) {
-                _log->warning("accept_failed", {{"cause", ec.message()}});
-                accept();
-            }
+            // Out of descriptors (or another passing failure): retrying at
+            // once would spin; wait, and log once per pause with a count.
+            ++_acceptFailures;
+            _log->warning("accept_failed", {{"cause", ec.message()}, {"count", std::to_string(_acceptFailures)},
+                                            {"open", std::to_string(_limits->open())}});
+            _acceptPause.expires_after(std::chrono::milliseconds(100));
+            _acceptPause.async_wait([this](boost::system::error_code waitError) {
+                if (!waitError) accept();
+            });
             return;
         }
-        // Replies and pushes are small and latency-bound: no Nagle delay.
-        boost::system::error_code ignored;
-        socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-        std::make_shared<HttpSession>(std::move(socket), *_context)->start();
+        onAccepted(std::move(socket));
         accept();
+    });
+}
+
+void CloudServer::onAccepted(boost::asio::ip::tcp::socket socket) {
+    boost::system::error_code ignored;
+    const auto endpoint = socket.remote_endpoint(ignored);
+    const std::string address = ignored ? std::string("?") : endpoint.address().to_string();
+    std::string refusal;
+    auto slot = _limits->admit(address, refusal);
+    if (!slot) {
+        // Closed at once: a refused socket costs no descriptor. Logged with
+        // a running count, every refusal up to 10 and then every 1000th.
+        ++_refused;
+        if (_refused <= 10 || _refused % 1000 == 0) {
+            _log->warning("connection_refused", {{"cause", refusal}, {"peer", address},
+                                                 {"open", std::to_string(_limits->open())},
+                                                 {"refused", std::to_string(_refused)}});
+        }
+        socket.close(ignored);
+        return;
+    }
+    // Replies and pushes are small and latency-bound: no Nagle delay.
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    std::make_shared<HttpSession>(std::move(socket), *_context, std::move(*slot))->start();
+}
+
+void CloudServer::tickExpiries() {
+    // Real time moves on its own; the test clock calls expireDueAuth when set.
+    _expiryTimer.expires_after(std::chrono::seconds(1));
+    _expiryTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec || !_running || _context->stopping) return;
+        ClientSession::expireDue(*_context);
+        if (_context->trimMemory) {
+            // Freed send queues and messages stay with the process otherwise.
+            _context->trimMemory = false;
+            ::malloc_trim(0);
+        }
+        tickExpiries();
+    });
+}
+
+void CloudServer::recheckListensSoon() {
+    // The rules may read what a write changed (a player leaving a room):
+    // the listens the rules govern are checked again, once for every batch
+    // of writes that the io thread runs in one go.
+    if (_recheckPosted || !_rules) return;
+    _recheckPosted = true;
+    boost::asio::post(_io, [this] {
+        _recheckPosted = false;
+        if (_context->stopping) return;
+        ClientSession::recheckAllListens(*_context);
     });
 }
 
@@ -123,6 +237,8 @@ void CloudServer::stop() {
         _context->stopping = true;
         boost::system::error_code ec;
         _acceptor.close(ec);
+        _acceptPause.cancel();
+        _expiryTimer.cancel();
         const auto sessions = _context->sessions;
         for (const auto& [id, weak] : sessions) {
             if (auto session = weak.lock()) session->drop("server stopping");
@@ -133,7 +249,13 @@ void CloudServer::stop() {
     done.get_future().wait();
     _io.stop();
     if (_thread.joinable()) _thread.join();
+    if (_parsers) {
+        _parsers->stop();
+        _parsers->join();
+    }
     _log->info("stopped", {{"port", std::to_string(_port)}});
+    if (_lockFd >= 0) ::close(_lockFd);
+    _lockFd = -1;
 }
 
 }  // namespace cloud

@@ -10,22 +10,37 @@
 // thread is the journal's writer: the io thread queues records to it (under
 // a mutex held for a push), and it writes and fsyncs them in batches (group
 // commit: every write that arrived while the previous fsync ran shares the
-// next one), then posts "durable up to N" back to the io thread. Nothing else
-// blocks the io thread; a snapshot is serialised on the journal thread from a
-// copy of the tree. start() and stop() may be called from any one thread;
+// next one), then posts "durable up to N" back to the io thread; a snapshot
+// thread writes snapshots from a structurally shared copy of the tree (an
+// O(1) copy for the io thread) while records go on being stored. Nothing
+// else blocks the io thread. Clients see only stored writes (EmbeddedStore.h). start() and stop() may be called from any one thread;
 // clock() and the log are thread-safe.
 //
-// Start-up: secrets and the id-token signing key are loaded or created, the
+// Start-up: the data folder is locked for this process first (an advisory
+// lock on <data>/lock, held until stop(); a second server on the same
+// folder refuses to start before it reads or writes anything there), then
+// secrets and the id-token signing key are loaded or created, the
 // access rules and the sign-in accounts are read (a broken rules file
 // refuses the start with its file:line:column), the tree is recovered from the
-// data folder (an unreadable snapshot or journal refuses the start rather
-// than serving an incomplete tree), then the port is bound.
+// data folder (an unreadable snapshot, or a journal damaged before its
+// end, refuses the start rather than serving an incomplete tree; a data
+// folder another process uses is refused too), then the port is bound.
 // stop(): connections are closed, the journal is drained and fsync'd, the
 // thread joins. Also done by the destructor.
+//
+// Sockets: every accepted socket takes a ConnectionSlot first (refused and
+// closed at once when the limits say so), and the open-file limit is raised
+// at start to what max-connections needs, or the start is refused. An
+// accept error (out of descriptors) pauses the accept loop briefly instead
+// of retrying at once. Large incoming messages are parsed on two threads of
+// a pool and handed back to the io thread. The log writes on a thread of its
+// own (ServerLog.h), so a stuck standard error never holds up the io thread.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +53,7 @@ class ServerLog;
 class ServerClock;
 class EmbeddedStore;
 class ListenIndex;
+class ConnectionLimits;
 struct ServerContext;
 namespace auth {
 class SigningKey;
@@ -68,12 +84,22 @@ public:
 
 private:
     void accept();
+    void onAccepted(boost::asio::ip::tcp::socket socket);
     bool startSignIn(std::string& error);
+    // Takes the data folder's lock (creating the folder); false with `error`
+    // naming the folder when another process holds it.
+    bool lockDataDir(std::string& error);
+    bool raiseFileLimit(std::string& error);
+    void tickExpiries();
+    void recheckListensSoon();
 
     ServerSettings _settings;
     std::shared_ptr<ServerLog> _log;
     std::unique_ptr<ServerClock> _clock;
+    // Before _io: sessions still queued in _io at destruction release their slots.
+    std::unique_ptr<ConnectionLimits> _limits;
     boost::asio::io_context _io;
+    std::unique_ptr<boost::asio::thread_pool> _parsers;  // large incoming messages
     std::unique_ptr<EmbeddedStore> _store;
     std::unique_ptr<ListenIndex> _listens;
     std::unique_ptr<ServerContext> _context;
@@ -83,9 +109,15 @@ private:
     std::unique_ptr<auth::SignInService> _signIn;
     std::shared_ptr<const rules::RuleSet> _rules;
     boost::asio::ip::tcp::acceptor _acceptor;
+    boost::asio::steady_timer _acceptPause;
+    boost::asio::steady_timer _expiryTimer;
+    std::uint64_t _acceptFailures = 0;
+    std::uint64_t _refused = 0;
+    bool _recheckPosted = false;
     std::thread _thread;
     std::uint16_t _port = 0;
     bool _running = false;
+    int _lockFd = -1;  // the open lock file while the data folder is ours
 };
 
 }  // namespace cloud

@@ -37,14 +37,22 @@ std::optional<std::string> queryParameter(std::string_view target, std::string_v
 
 }  // namespace
 
-HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, ServerContext& context)
-    : _stream(std::move(socket)), _context(context) {}
+HttpSession::HttpSession(boost::asio::ip::tcp::socket socket, ServerContext& context, ConnectionSlot slot)
+    : _stream(std::move(socket)), _context(context), _slot(std::move(slot)) {}
+
+void HttpSession::close() {
+    beast::error_code ignored;
+    _stream.socket().close(ignored);
+}
 
 void HttpSession::start() {
+    _slot.setCloser([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->close();
+    });
     _parser.emplace();
     _parser->header_limit(8 * 1024);
     _parser->body_limit(64 * 1024);
-    _stream.expires_after(std::chrono::seconds(30));
+    _stream.expires_after(std::chrono::milliseconds(_context.settings.handshakeTimeoutMs));
     http::async_read(_stream, _buffer, *_parser, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
 }
 
@@ -94,14 +102,8 @@ void HttpSession::upgrade(Request request) {
         respond(makeResponse(http::status::service_unavailable, "stopping\n"));
         return;
     }
-    if (_context.sessions.size() >= _context.settings.maxConnections) {
-        _context.log.warning("connection_refused", {{"cause", "connection limit"},
-                                                    {"limit", std::to_string(_context.settings.maxConnections)}});
-        respond(makeResponse(http::status::service_unavailable, "too many connections\n"));
-        return;
-    }
     const std::uint64_t id = _context.nextSessionId++;
-    auto session = std::make_shared<ClientSession>(std::move(_stream), _context, id);
+    auto session = std::make_shared<ClientSession>(std::move(_stream), _context, id, std::move(_slot));
     _context.sessions.emplace(id, session);
     session->start(std::move(request));
 }
@@ -127,6 +129,7 @@ HttpSession::Response HttpSession::handleAdminClock(const Request& request) {
         } else {
             _context.clock.set(body["set"].get<std::int64_t>());
         }
+        if (_context.expireDueAuth) _context.expireDueAuth();
         _context.log.info("clock_changed", {{"now", std::to_string(_context.clock.nowMs())}});
     } else if (request.method() != http::verb::get) {
         return makeResponse(http::status::method_not_allowed, R"({"error":"GET or POST"})");

@@ -7,8 +7,9 @@
 //   POST /.admin/clock {"advance": ms} or {"set": ms}   (test clock only)
 // Both need "Authorization: Bearer <service credential>".
 //
-// Limits: 8 KiB of headers, 64 KiB of body, 30 s to send the request; the
-// connection count limit is applied at the upgrade (503 when full).
+// Limits: 8 KiB of headers, 64 KiB of body, handshake-timeout-ms to send
+// the request. The socket already holds its ConnectionSlot (taken at
+// accept); the upgrade hands it on to the ClientSession.
 // Thread: the server's io thread.
 #pragma once
 
@@ -23,8 +24,10 @@ namespace cloud {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket socket, ServerContext& context);
+    HttpSession(boost::asio::ip::tcp::socket socket, ServerContext& context, ConnectionSlot slot);
     void start();
+    // Closes the socket (eviction while the request is still coming).
+    void close();
 
 private:
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
@@ -38,6 +41,7 @@ private:
 
     boost::beast::tcp_stream _stream;
     ServerContext& _context;
+    ConnectionSlot _slot;
     boost::beast::flat_buffer _buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> _parser;
     std::shared_ptr<Response> _response;

@@ -1,6 +1,7 @@
 // Listen registry and change fan-out (see ListenIndex.h).
 #include "cloud/server/ListenIndex.h"
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace cloud {
@@ -14,23 +15,53 @@ std::string pushEnvelope(const char* action, nlohmann::json body, const std::opt
 }  // namespace
 
 void ListenIndex::add(const Path& path, Listen listen) {
-    _listens[path].push_back(std::move(listen));
     ++_count;
+    if (_dispatching > 0) {
+        _deferredAdds.emplace_back(path, std::move(listen));
+        return;
+    }
+    _listens[path].push_back(std::move(listen));
 }
 
 bool ListenIndex::remove(const Path& path, std::uint64_t connection, const std::string& queryKey) {
+    for (auto d = _deferredAdds.begin(); d != _deferredAdds.end(); ++d) {
+        if (d->first == path && d->second.connection == connection && d->second.queryKey == queryKey) {
+            _deferredAdds.erase(d);
+            --_count;
+            return true;
+        }
+    }
     auto it = _listens.find(path);
     if (it == _listens.end()) return false;
     auto& list = it->second;
     for (auto l = list.begin(); l != list.end(); ++l) {
-        if (l->connection == connection && l->queryKey == queryKey) {
-            list.erase(l);
+        if (!l->dead && l->connection == connection && l->queryKey == queryKey) {
             --_count;
+            if (_dispatching > 0) {
+                l->dead = true;  // skipped now, erased after the dispatch
+                _haveDead = true;
+                return true;
+            }
+            list.erase(l);
             if (list.empty()) _listens.erase(it);
             return true;
         }
     }
     return false;
+}
+
+void ListenIndex::applyDeferred() {
+    if (_haveDead) {
+        _haveDead = false;
+        for (auto it = _listens.begin(); it != _listens.end();) {
+            auto& list = it->second;
+            std::erase_if(list, [](const Listen& l) { return l.dead; });
+            it = list.empty() ? _listens.erase(it) : std::next(it);
+        }
+    }
+    auto adds = std::move(_deferredAdds);
+    _deferredAdds.clear();
+    for (auto& [path, listen] : adds) _listens[path].push_back(std::move(listen));
 }
 
 std::optional<ListenIndex::Plan> ListenIndex::planPush(const Path& listenPath, const Change& change) {
@@ -74,8 +105,12 @@ void ListenIndex::dispatchAt(const Path& path, const std::vector<Listen>& listen
     const auto plan = planPush(path, change);
     if (!plan) return;
     Message untagged;
-    std::optional<Node> whole;
-    for (const auto& listen : listens) {
+    std::optional<std::string> wholeJson;
+    // By index: the vector does not change during a dispatch (see the
+    // header), but a listen may be marked dead by an earlier delivery.
+    for (std::size_t i = 0; i < listens.size(); ++i) {
+        const Listen& listen = listens[i];
+        if (listen.dead) continue;
         if (!listen.tag) {
             if (!untagged) untagged = std::make_shared<const std::string>(buildMessage(*plan, std::nullopt));
             deliver(listen.connection, untagged);
@@ -83,13 +118,31 @@ void ListenIndex::dispatchAt(const Path& path, const std::vector<Listen>& listen
         }
         // A query is filtered by the client from the whole location: a child
         // that enters a limited window must arrive complete, not as a diff.
-        if (!whole) whole = change.read ? change.read(path) : plan->value;
-        deliver(listen.connection, std::make_shared<const std::string>(dataMessage(path, *whole, listen.tag)));
+        // Its text is serialised once per location; only the tag differs.
+        if (!wholeJson) {
+            const Node whole = change.read ? change.read(path) : plan->value;
+            wholeJson = whole.toJson().dump();
+        }
+        std::string text = R"({"t":"d","d":{"a":"d","b":{"p":)";
+        text += nlohmann::json(path.wireString()).dump();
+        text += R"(,"t":)";
+        text += std::to_string(*listen.tag);
+        text += R"(,"d":)";
+        text += *wholeJson;
+        text += "}}}";
+        deliver(listen.connection, std::make_shared<const std::string>(std::move(text)));
     }
 }
 
-void ListenIndex::dispatch(const Change& change, const Deliver& deliver) const {
+void ListenIndex::dispatch(const Change& change, const Deliver& deliver) {
     if (_listens.empty() || change.entries.empty()) return;
+    ++_dispatching;
+    struct Done {
+        ListenIndex& index;
+        ~Done() {
+            if (--index._dispatching == 0) index.applyDeferred();
+        }
+    } done{*this};
     // Listens above the write's location.
     Path ancestor = change.base;
     std::vector<Path> above;

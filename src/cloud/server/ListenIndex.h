@@ -20,8 +20,15 @@
 //
 // A disconnect removes the connection's listens (the connection passes the
 // list it keeps). To add an event type, extend planPush() and buildMessage().
+//
+// Changes while a dispatch runs: deliver() may drop a connection (its send
+// queue overflowed), which removes that connection's listens, and may add
+// listens. Both are deferred while dispatch() runs: a removed listen is
+// marked dead at once (it gets nothing more) and erased, an added one
+// inserted, when the outermost dispatch returns. So the walk never sees a
+// container change under it.
 // Thread: the server's io thread only; deliver() is called synchronously
-// from dispatch() and must not change the index.
+// from dispatch().
 #pragma once
 
 #include <cstdint>
@@ -46,6 +53,7 @@ public:
         std::uint64_t connection = 0;
         std::string queryKey;          // "" for a plain listen, the query's JSON otherwise
         std::optional<std::int64_t> tag;
+        bool dead = false;             // removed during a dispatch, erased after it
     };
 
     void add(const Path& path, Listen listen);
@@ -53,7 +61,7 @@ public:
     bool remove(const Path& path, std::uint64_t connection, const std::string& queryKey);
     std::size_t size() const { return _count; }
 
-    void dispatch(const Change& change, const Deliver& deliver) const;
+    void dispatch(const Change& change, const Deliver& deliver);
 
     // The push message for a listen at `path` (exposed for tests).
     struct Plan {
@@ -71,9 +79,13 @@ public:
 private:
     void dispatchAt(const Path& path, const std::vector<Listen>& listens, const Change& change,
                     const Deliver& deliver) const;
+    void applyDeferred();
 
     std::map<Path, std::vector<Listen>> _listens;
     std::size_t _count = 0;
+    int _dispatching = 0;                               // nesting depth of dispatch()
+    bool _haveDead = false;                             // listens marked dead
+    std::vector<std::pair<Path, Listen>> _deferredAdds;
 };
 
 }  // namespace cloud

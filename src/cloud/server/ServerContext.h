@@ -8,10 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "cloud/server/ConnectionLimits.h"
+
+namespace boost::asio { class thread_pool; }
 #include "cloud/server/ListenIndex.h"
 #include "cloud/server/ServerClock.h"
 #include "cloud/server/ServerLog.h"
@@ -32,13 +36,27 @@ struct ServerContext {
     ListenIndex& listens;
     std::string devToken;
     std::string adminToken;
-    std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions;
+    std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions{};
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
     // Sign-in and access rules; set by CloudServer::start before the first
     // connection (the rules apply to signed-in and anonymous connections).
     auth::SignInService* signIn = nullptr;
     const rules::RuleSet* rules = nullptr;
+    // Every open socket's slot (see ConnectionLimits.h); set by CloudServer.
+    ConnectionLimits* limits = nullptr;
+    // Unsent bytes of all connections (max-total-send-queue-bytes).
+    std::size_t queuedOutputBytes = 0;
+    // When players' id tokens expire: (expiry ms, connection), checked
+    // before each fan-out, every second and when the test clock moves.
+    std::multimap<std::int64_t, std::uint64_t> authExpiries{};
+    // Runs the expiry check now (set by CloudServer; the clock endpoint calls it).
+    std::function<void()> expireDueAuth{};
+    // Set when megabytes were freed at once (a large send queue or message):
+    // the server hands free memory back to the system on its next tick.
+    bool trimMemory = false;
+    // Threads that parse large incoming messages off the io thread (may be null).
+    boost::asio::thread_pool* parsers = nullptr;
 };
 
 // Equal secrets, compared in constant time.

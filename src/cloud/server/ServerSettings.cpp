@@ -24,11 +24,21 @@ const Option kOptions[] = {
     {"require-auth", "BOOL", "requests need the development token or the service credential (default true)"},
     {"journal-fsync", "BOOL", "fsync the journal before acknowledging a write (default true)"},
     {"snapshot-every", "N", "journal records between snapshots (default 10000)"},
-    {"max-message-bytes", "N", "largest incoming message (default 16777216)"},
+    {"max-message-bytes", "N", "largest incoming message of the service credential and the development token (default 16777216)"},
+    {"max-player-message-bytes", "N", "largest incoming message of a signed-in player (default 262144)"},
+    {"max-unauthenticated-message-bytes", "N", "largest incoming message before a connection authenticates (default 8192)"},
     {"max-frame-bytes", "N", "outgoing messages above this are sent in pieces (default 1048576)"},
     {"max-send-queue-bytes", "N", "a client with more unsent bytes is dropped (default 67108864)"},
-    {"max-listens", "N", "listens per connection (default 10000)"},
-    {"max-connections", "N", "open connections (default 10000)"},
+    {"max-total-send-queue-bytes", "N", "unsent bytes of all clients; the largest queues are dropped beyond (default 268435456)"},
+    {"max-listens", "N", "listens per connection (default 1000)"},
+    {"max-queries-per-location", "N", "query listens of one connection at one location (default 50)"},
+    {"max-pending-requests", "N", "requests received and not yet answered; reading pauses beyond (default 1000)"},
+    {"pending-stall-ms", "N", "a connection whose reading stayed paused this long is closed (default 10000)"},
+    {"max-connections", "N", "open sockets, upgraded or not (default 10000)"},
+    {"max-connections-per-address", "N", "open sockets from one IP address (default 256)"},
+    {"max-unauthenticated-share", "PERCENT", "share of max-connections not yet signed in (default 75)"},
+    {"handshake-timeout-ms", "N", "time from accept to the WebSocket upgrade (default 10000)"},
+    {"auth-timeout-ms", "N", "time from the upgrade to the first auth, with require-auth (default 30000)"},
     {"max-depth", "N", "depth of the tree (default 32)"},
     {"max-key-bytes", "N", "UTF-8 bytes of one key (default 768)"},
     {"dev-token-file", "FILE", "development token clients authenticate with (default <data-dir>/dev-token)"},
@@ -118,10 +128,24 @@ std::optional<std::string> ServerSettings::apply(const std::string& name, const 
     if (name == "journal-fsync") return flag(journalFsync);
     if (name == "snapshot-every") return size(snapshotEvery);
     if (name == "max-message-bytes") return size(maxMessageBytes);
+    if (name == "max-player-message-bytes") return size(maxPlayerMessageBytes);
+    if (name == "max-unauthenticated-message-bytes") return size(maxUnauthenticatedMessageBytes);
     if (name == "max-frame-bytes") return size(maxFrameBytes);
     if (name == "max-send-queue-bytes") return size(maxSendQueueBytes);
+    if (name == "max-total-send-queue-bytes") return size(maxTotalSendQueueBytes);
     if (name == "max-listens") return size(maxListensPerConnection);
+    if (name == "max-queries-per-location") return size(maxQueriesPerLocation);
+    if (name == "max-pending-requests") return size(maxPendingRequests);
+    if (name == "pending-stall-ms") return size(pendingStallMs);
     if (name == "max-connections") return size(maxConnections);
+    if (name == "max-connections-per-address") return size(maxConnectionsPerAddress);
+    if (name == "max-unauthenticated-share") {
+        if (auto error = size(maxUnauthenticatedShare)) return error;
+        if (maxUnauthenticatedShare > 100) return std::string("setting max-unauthenticated-share is a percentage, 1 to 100");
+        return std::nullopt;
+    }
+    if (name == "handshake-timeout-ms") return size(handshakeTimeoutMs);
+    if (name == "auth-timeout-ms") return size(authTimeoutMs);
     if (name == "max-depth") return size(tree.maxDepth);
     if (name == "max-key-bytes") return size(tree.maxKeyBytes);
     if (name == "dev-token-file") { devTokenFile = value; return std::nullopt; }
@@ -206,7 +230,8 @@ std::string ServerSettings::helpText() {
     std::ostringstream out;
     out << "usage: quizmap-cloud [SETTINGS]\n"
            "       quizmap-cloud admin [--server HOST:PORT] [--data-dir DIR | --admin-token-file FILE]\n"
-           "                           get|set|update|remove PATH [JSON]\n\n"
+           "                           get|set|update|remove PATH [JSON]\n"
+           "       quizmap-cloud admin journal check|salvage [--data-dir DIR]   (service stopped)\n\n"
            "The realtime database service. Settings (also keys of the --config file):\n";
     for (const auto& option : kOptions) {
         std::string left = std::string("  --") + option.name + (option.arg ? std::string(" ") + option.arg : "");

@@ -31,11 +31,23 @@ struct ServerSettings {
     bool requireAuth = true;             // requests need the development token or the credential
     bool journalFsync = true;            // fsync before a write is acknowledged
     std::size_t snapshotEvery = 10000;   // journal records between snapshots
+    // Largest incoming message by role: the service credential and the
+    // development token; a signed-in player; a connection not signed in.
     std::size_t maxMessageBytes = 16u << 20;
+    std::size_t maxPlayerMessageBytes = 256u << 10;
+    std::size_t maxUnauthenticatedMessageBytes = 8u << 10;
     std::size_t maxFrameBytes = 1u << 20;        // larger outgoing messages are split
     std::size_t maxSendQueueBytes = 64u << 20;   // a client further behind is dropped
-    std::size_t maxListensPerConnection = 10000;
-    std::size_t maxConnections = 10000;
+    std::size_t maxTotalSendQueueBytes = 256u << 20;  // all connections; the largest queues are dropped beyond
+    std::size_t maxListensPerConnection = 1000;
+    std::size_t maxQueriesPerLocation = 50;      // tagged listens of one connection at one location
+    std::size_t maxPendingRequests = 1000;       // received, not yet answered; reading pauses beyond
+    std::size_t pendingStallMs = 10000;          // a connection paused that long is closed
+    std::size_t maxConnections = 10000;          // every open socket, upgraded or not
+    std::size_t maxConnectionsPerAddress = 256;
+    std::size_t maxUnauthenticatedShare = 75;    // percent of max-connections not signed in
+    std::size_t handshakeTimeoutMs = 10000;      // from accept to the WebSocket upgrade
+    std::size_t authTimeoutMs = 30000;           // from the upgrade to the first auth (with require-auth)
     TreeLimits tree;                      // depth 32, key 768 bytes
     std::string devTokenFile;            // default <data-dir>/dev-token
     std::string adminTokenFile;          // default <data-dir>/admin-token

@@ -9,13 +9,17 @@
 // writer: changes always arrive through subscribe().
 //
 // Contract (all calls and callbacks on the server's io thread):
-// - write(): the store resolves server values against its own current data,
-//   checks a transaction hash and applies the write atomically. `done` is
-//   called exactly once, after the write is durable; before it, subscribers
-//   have been told of the change. Calls of `done` keep the order of write()
-//   calls made through this store.
-// - read(): `done` gets the subtree (null when empty), possibly at once.
-// - subscribe(): the callback sees each applied change once, in apply order.
+// - write(): the store resolves server values against its own current data
+//   (including writes not yet durable), checks a transaction hash and
+//   applies the write atomically. `done` is called exactly once, after the
+//   write and every earlier one is durable; before it, subscribers have been
+//   told of the change. Calls of `done` keep the order of write() calls made
+//   through this store. A write that cannot be stored completes Failed and
+//   leaves no trace.
+// - read() and inspect() see durable writes only: nothing a client is sent
+//   can depend on a write a crash could still lose. read()'s `done` gets the
+//   subtree (null when empty), possibly at once.
+// - subscribe(): the callback sees each durable change once, in order.
 #pragma once
 
 #include <cstdint>

@@ -30,6 +30,30 @@ std::optional<std::string> findOverlap(const Change& change) {
     return std::nullopt;
 }
 
+// The old value at each entry's path, or at the leaf above it that the
+// write replaces; copies share the old subtrees (Node.h), so this is cheap.
+void captureUndo(const Node& tree, TreeWriter::Outcome& outcome) {
+    for (const auto& [path, value] : outcome.change.entries) {
+        const Node* node = &tree;
+        std::size_t depth = 0;
+        for (const auto& key : path.keys()) {
+            if (node->isLeaf()) break;
+            const auto& children = node->children();
+            const auto it = children.find(key);
+            node = it == children.end() ? nullptr : &it->second;
+            ++depth;
+            if (!node) break;
+        }
+        if (node && node->isLeaf() && depth < path.depth()) {
+            outcome.undo.emplace_back(
+                Path(std::vector<std::string>(path.keys().begin(), path.keys().begin() + static_cast<std::ptrdiff_t>(depth))),
+                *node);
+        } else {
+            outcome.undo.emplace_back(path, node && depth == path.depth() ? *node : Node());
+        }
+    }
+}
+
 }  // namespace
 
 TreeWriter::Outcome TreeWriter::apply(Node& tree, const WriteRequest& request, std::int64_t nowMs) const {
@@ -62,6 +86,7 @@ TreeWriter::Outcome TreeWriter::applyPut(Node& tree, const WriteRequest& request
         const std::string current = stored ? nodeHash(*stored) : std::string();
         if (current != *request.hash) return failure(WriteStatus::DataStale, "Transaction hash does not match");
     }
+    captureUndo(tree, outcome);
     tree.set(request.path, outcome.change.entries.front().second);
     return outcome;
 }
@@ -83,12 +108,17 @@ TreeWriter::Outcome TreeWriter::applyMerge(Node& tree, const WriteRequest& reque
     if (request.authorize) {
         if (auto denied = request.authorize(tree, outcome.change.entries)) return failure(WriteStatus::Denied, *denied);
     }
+    captureUndo(tree, outcome);
     applyChange(tree, outcome.change);
     return outcome;
 }
 
 void TreeWriter::applyChange(Node& tree, const Change& change) {
     for (const auto& [path, value] : change.entries) tree.set(path, value);
+}
+
+void TreeWriter::undo(Node& tree, const std::vector<std::pair<Path, Node>>& undo) {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) tree.set(it->first, it->second);
 }
 
 }  // namespace cloud

@@ -12,7 +12,8 @@
 // entries before anything is applied, and before a transaction's hash is
 // compared, so a refused write reveals nothing about the stored data.
 //
-// Callers: EmbeddedStore (live writes). On failure the tree is unchanged.
+// Callers: EmbeddedStore (live writes, and undoing those the journal could
+// not store). On failure the tree is unchanged.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,17 @@ public:
     struct Outcome {
         WriteResult result;
         Change change;  // empty entries when nothing was applied
+        // What the change overwrote, to undo it: applying these in reverse
+        // order restores the tree exactly (a leaf written below is kept whole).
+        std::vector<std::pair<Path, Node>> undo;
     };
 
     Outcome apply(Node& tree, const WriteRequest& request, std::int64_t nowMs) const;
 
     // Applies the entries of a change (journal replay).
     static void applyChange(Node& tree, const Change& change);
+    // Restores what an applied change overwrote (Outcome::undo).
+    static void undo(Node& tree, const std::vector<std::pair<Path, Node>>& undo);
 
 private:
     Outcome applyPut(Node& tree, const WriteRequest& request, std::int64_t nowMs) const;

@@ -155,6 +155,27 @@ test('a room is open to its seated players only', async () => {
   }
 });
 
+test('a player removed from a room has its listener cancelled', async () => {
+  const a = await player();
+  try {
+    await set(ref(service.db, 'games/room2'), { state: 1, players: { [a.uid]: { status: 'in' }, other: { status: 'in' } } });
+    const values = [];
+    const cancelled = new Promise((resolve) => {
+      onValue(ref(a.db, 'games/room2'), (snap) => values.push(snap.val()), (error) => resolve(error));
+    });
+    while (values.length === 0) await new Promise((r) => setTimeout(r, 10));
+    await set(ref(service.db, `games/room2/players/${a.uid}`), null);
+    const error = await cancelled;
+    assert.match(error.message, /permission_denied/);
+    const seen = values.length;
+    await set(ref(service.db, 'games/room2/state'), 2);
+    assert.equal((await get(ref(service.db, 'games/room2/state'))).val(), 2);
+    assert.equal(values.length, seen);
+  } finally {
+    await a.close();
+  }
+});
+
 test('forged and expired tokens are refused and leave the connection signed out', async () => {
   const a = await player();
   const token = await a.user.getIdToken();

@@ -94,3 +94,10 @@ test('push ids sort after integer keys', async () => {
     await other.close();
   }
 });
+
+test('a write with a lone surrogate is refused and the connection goes on', async () => {
+  // Half of a surrogate pair: JSON.stringify sends it as "\ud83d" on its own.
+  await assert.rejects(set(ref(client.db, 'lone'), 'a\ud83db'), /INVALID_REQUEST/i);
+  await set(ref(client.db, 'lone'), 'whole \ud83d\ude00');
+  assert.equal((await get(ref(client.db, 'lone'))).val(), 'whole \ud83d\ude00');
+});

@@ -1,0 +1,376 @@
+// Matches end to end: the quizmap process under its driver with its own
+// embedded cloud service, played as a player would: Play on the map, Play
+// in the inventory, answers pressed on the quiz screen, the result dialogs'
+// buttons. Game time is virtual (driver steps); every wait is bounded in
+// game seconds.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ChildProcess.h"
+#include "support/TestPaths.h"
+
+namespace shelltest {
+namespace {
+
+using nlohmann::json;
+
+// What the player does on a question: an answer index, or -1 to let it run out.
+using Policy = std::function<int(const json& quiz)>;
+
+int Right(const json& q) { return q["correct"].get<int>(); }
+int Wrong(const json& q) { return (q["correct"].get<int>() + 1) % 4; }
+int Never(const json&) { return -1; }
+
+class MatchEndToEnd : public testing::Test {
+protected:
+    void Launch() {
+        std::string error;
+        ASSERT_TRUE(game.Start({"--data-dir", data.Path(), "--lang", "en_US.UTF-8"}, &error)) << error;
+        ASSERT_TRUE(StepUntil([&] { return LoadingEnded(); }, 120)) << LogText();
+        if (LoadingScreen()["state"] != "visible:play") Click("Button:LoadingScreen:Agree");
+        Click("Button:LoadingScreen:Play");
+        Step(1);
+    }
+
+    // Quits, changes the saved record and launches again (the record is
+    // read from backup.json when State.json is missing).
+    void Relaunch(const std::function<void(json&)>& change) {
+        game.Quit();
+        const std::filesystem::path folder(data.Path());
+        json record = json::parse(std::ifstream(folder / "backup.json"));
+        change(record);
+        std::filesystem::remove(folder / "State.json");
+        std::ofstream(folder / "backup.json") << record.dump(2);
+        Launch();
+    }
+
+    json Send(const json& command) { return game.Send(command); }
+    void Step(double seconds) { ASSERT_TRUE(Send({{"cmd", "step"}, {"seconds", seconds}})["ok"].get<bool>()); }
+    void Click(const std::string& id) {
+        const json answer = Send({{"cmd", "click"}, {"id", id}});
+        ASSERT_TRUE(answer["ok"].get<bool>()) << id << ": " << answer.dump();
+    }
+    json Quiz() { return Send({{"cmd", "quiz"}}); }
+    json Window(const std::string& id) { return Send({{"cmd", "window"}, {"id", id}}); }
+    json Counters() { return Send({{"cmd", "save"}})["counters"]; }
+    json LoadingScreen() { return Window("LoadingScreen"); }
+    bool LoadingEnded() {
+        const json screen = LoadingScreen();
+        return screen["state"] == "visible:play" || screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
+    }
+    bool FinishOpen() { return Window("Window:QuizFinish")["open"].get<bool>(); }
+
+    bool StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds = 0.5) {
+        for (double t = 0.0; t < maxSeconds; t += stepSeconds) {
+            if (done()) return true;
+            if (!Send({{"cmd", "step"}, {"seconds", stepSeconds}})["ok"].get<bool>()) return false;
+        }
+        return done();
+    }
+
+    std::string LogText() {
+        std::string text;
+        const json answer = Send({{"cmd", "log"}});
+        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
+        return text;
+    }
+
+    // From the map into a match: the first question is on screen.
+    void StartMatch() {
+        Click("Button:Menu:Play");
+        Step(0.5);
+        ASSERT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+        Click("Button:Inventory:Play");
+        Send({{"cmd", "click"}, {"id", "Button:Inventory:Play"}});   // a second press starts nothing more
+        ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15)) << LogText();
+    }
+
+    // Plays until the finish dialog opens; `policy` picks each answer.
+    // Answers what the screen showed last.
+    json PlayMatch(const Policy& policy) {
+        json q = Quiz();
+        int answered = -1;
+        for (double t = 0.0; t < 400.0 && !FinishOpen(); t += 0.25) {
+            q = Quiz();
+            const json screen = Window("Game:Quiz");
+            if (screen["widgets"].value("Widget:Quiz:IncreaseReward", "") == "visible") {
+                increasedRewardText = screen["texts"].value("Text:Quiz:IncreaseReward", "");
+                EXPECT_FALSE(q["open"].get<bool>()) << "no answers under the increased-reward card";
+            }
+            if (q["open"].get<bool>() && q["question"].get<int>() != answered) {
+                const int index = policy(q);
+                if (index >= 0) { EXPECT_TRUE(Send({{"cmd", "answer"}, {"index", index}})["ok"].get<bool>()); }
+                answered = q["question"].get<int>();
+            }
+            Step(0.25);
+        }
+        EXPECT_TRUE(FinishOpen()) << LogText();
+        return q;
+    }
+
+    // Continue on the finish dialog; the reward dialog is open after it.
+    json ContinueToReward() {
+        Click("Button:GameFinish:Continue");
+        Step(0.5);
+        return Window("Window:QuizReward");
+    }
+
+    TempFolder data;
+    GameProcess game;
+    std::string increasedRewardText;   // the last increased-reward card PlayMatch saw
+};
+
+TEST_F(MatchEndToEnd, WonMatchKeepsTheBankAndTheStarsAndTheRewardDialogLeadsOn) {
+    Launch();
+    const json before = Counters();
+    StartMatch();
+    json q = Quiz();
+    EXPECT_EQ(q["mode"], "offline");
+    EXPECT_EQ(q["question"], 0);
+    EXPECT_EQ(q["seats"].size(), 5u);
+    EXPECT_FALSE(q["seats"][0]["bot"].get<bool>());
+    for (int i = 1; i < 5; ++i) EXPECT_TRUE(q["seats"][i]["bot"].get<bool>()) << q.dump();
+    EXPECT_FALSE(q["open"].get<bool>()) << "the first second of a question takes no press";
+    EXPECT_FALSE(Send({{"cmd", "answer"}, {"index", 0}})["ok"].get<bool>());
+
+    q = PlayMatch(Right);
+    EXPECT_EQ(Window("Window:QuizFinish")["state"], "visible:1");
+    EXPECT_EQ(increasedRewardText.rfind("@ ", 0), 0u) << "a removed bot raises the coins per answer: " << increasedRewardText;
+    EXPECT_NE(increasedRewardText, "@ 1");
+    const json after = Counters();
+    const int bank = q["bank"].get<int>();
+    EXPECT_GT(bank, 0);
+    EXPECT_EQ(after["coins"].get<int>(), before["coins"].get<int>() + bank);
+    EXPECT_GT(after["stars"].get<int>(), before["stars"].get<int>());
+    EXPECT_EQ(after["energy"].get<int>(), before["energy"].get<int>() - 1) << "one energy per match";
+
+    json reward = ContinueToReward();
+    EXPECT_EQ(reward["state"], "visible:reward:2");
+    EXPECT_EQ(reward["texts"]["Text:QuizReward:FirstRewardAmount"], std::to_string(bank));
+    EXPECT_EQ(reward["texts"]["Text:QuizReward:SecondRewardAmount"],
+              std::to_string(after["stars"].get<int>() - before["stars"].get<int>()));
+    EXPECT_EQ(reward["widgets"]["Widget:QuizReward:EnergyReward"], "win:withoutTicket");
+    EXPECT_FALSE(Quiz()["active"].get<bool>()) << "continue clears the quiz screen";
+
+    // New game: back on the map with the inventory open, from which the next match starts.
+    Click("Button:QuizReward:NewGame");
+    Step(1);
+    EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_FALSE(Window("Game:Quiz")["open"].get<bool>());
+    Click("Button:Inventory:Play");
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15));
+    PlayMatch(Right);
+    ContinueToReward();
+    // Missions: there is no missions window in this build; the map comes back.
+    Click("Button:QuizReward:Missions");
+    Step(1);
+    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
+    EXPECT_FALSE(Window("Window:QuizReward")["open"].get<bool>());
+}
+
+TEST_F(MatchEndToEnd, LostMatchKeepsOnlyTheStarsAndTheLockedImmunityRemovesThePlayerAfterFiveSeconds) {
+    Launch();
+    const json before = Counters();
+    StartMatch();
+    int right = 2;   // two right answers, then wrong ones
+    json last;
+    for (double t = 0.0; t < 200.0; t += 0.25) {
+        if (Window("Window:QuizImmunity")["open"].get<bool>()) break;
+        const json q = Quiz();
+        if (q["open"].get<bool>() && !q["seats"][0]["answered"].get<bool>()) {
+            ASSERT_TRUE(Send({{"cmd", "answer"}, {"index", right-- > 0 ? Right(q) : Wrong(q)}})["ok"].get<bool>());
+        }
+        last = q;
+        Step(0.25);
+    }
+    json immunity = Window("Window:QuizImmunity");
+    ASSERT_TRUE(immunity["open"].get<bool>()) << LogText();
+    EXPECT_EQ(immunity["state"], "visible:lock");
+    EXPECT_EQ(Quiz()["seats"][0]["errors"], 3);
+    Step(4.5);
+    EXPECT_FALSE(FinishOpen()) << "five seconds to decide";
+    ASSERT_TRUE(StepUntil([&] { return FinishOpen(); }, 1.0, 0.1));
+    EXPECT_NE(LogText().find("Imunity Kick"), std::string::npos);
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:QuizImmunity")["open"].get<bool>());
+    EXPECT_NE(Window("Window:QuizFinish")["state"], "visible:1");
+
+    const json q = Quiz();
+    EXPECT_GT(q["bank"].get<int>(), 0) << "others' right answers filled the bank";
+    const json after = Counters();
+    EXPECT_EQ(after["coins"], before["coins"]) << "only the winner keeps the bank";
+    EXPECT_GT(after["stars"].get<int>(), before["stars"].get<int>()) << "the stars are kept";
+    const json reward = ContinueToReward();
+    EXPECT_EQ(reward["state"], "visible:reward:1");
+    EXPECT_EQ(reward["widgets"]["Widget:QuizReward:EnergyReward"], "lost");
+    Click("Button:QuizReward:Quit");
+    Step(1);
+    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
+}
+
+TEST_F(MatchEndToEnd, TwoUnansweredQuestionsInARowRemoveTheLocalPlayer) {
+    Launch();
+    StartMatch();
+    PlayMatch(Never);
+    const json q = Quiz();
+    EXPECT_EQ(q["question"], 1) << "removed when the second question ran out";
+    EXPECT_TRUE(q["seats"][0]["removed"].get<bool>());
+    EXPECT_EQ(q["seats"][0]["errors"], 2);
+    EXPECT_NE(Window("Window:QuizFinish")["state"], "visible:1");
+}
+
+TEST_F(MatchEndToEnd, ImmunitiesCostOneThenTwoThenFourAndTooFewRemoveThePlayer) {
+    Launch();
+    Relaunch([](json& record) {
+        record["ImmunityOpen"] = true;
+        record["Immunity"] = "3";
+    });
+    ASSERT_EQ(Counters()["immunity"], 3);
+    StartMatch();
+    const auto waitForDialog = [&] {
+        for (double t = 0.0; t < 120.0; t += 0.25) {
+            if (Window("Window:QuizImmunity")["open"].get<bool>()) return true;
+            const json q = Quiz();
+            if (q["open"].get<bool>() && !q["seats"][0]["answered"].get<bool>())
+                Send({{"cmd", "answer"}, {"index", Wrong(q)}});
+            Step(0.25);
+        }
+        return false;
+    };
+    struct Use {
+        const char* state;
+        const char* cost;
+        int left;
+    };
+    for (const Use& use : {Use{"visible", "Use 1", 2}, Use{"visible", "Use 2", 0}}) {
+        ASSERT_TRUE(waitForDialog()) << LogText();
+        const json dialog = Window("Window:QuizImmunity");
+        EXPECT_EQ(dialog["state"], use.state);
+        EXPECT_EQ(dialog["texts"]["Text:QuizImmunity:GameCost"], use.cost);
+        Click("Button:QuizImmunity:UseImmunity");
+        Step(0.5);
+        EXPECT_EQ(Counters()["immunity"], use.left);
+        EXPECT_EQ(Quiz()["seats"][0]["errors"], 2) << "an immunity cancels one error";
+        EXPECT_FALSE(Window("Window:QuizImmunity")["open"].get<bool>());
+    }
+    ASSERT_TRUE(waitForDialog());
+    EXPECT_EQ(Window("Window:QuizImmunity")["state"], "visible:notEnough") << "the third costs 4";
+    // Within the five seconds the match ends: by the dialog's time-out, or
+    // won when the last bot drops out meanwhile (they are at their limits too).
+    ASSERT_TRUE(StepUntil([&] { return FinishOpen(); }, 5.5, 0.1));
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:QuizImmunity")["open"].get<bool>());
+}
+
+TEST_F(MatchEndToEnd, FiveOfflineMatchesUseTheirQuestionsAndTheSixthAsksForAnOnlineMatch) {
+    Launch();
+    const json file = json::parse(std::ifstream(testsupport::AssetsDir() / "resources" / "Question_en_US.json"));
+    for (int match = 0; match < 5; ++match) {
+        const int energy = Counters()["energy"].get<int>();
+        StartMatch();
+        const json q = Quiz();
+        EXPECT_EQ(q["mode"], "offline");
+        EXPECT_EQ(q["text"], file["Question"][match * 14]["question"]) << "match " << match;
+        PlayMatch(Right);
+        EXPECT_EQ(Counters()["energy"].get<int>(), energy - 1) << "match " << match;
+        ContinueToReward();
+        Click("Button:QuizReward:Quit");
+        Step(1);
+    }
+    ASSERT_EQ(Send({{"cmd", "save"}})["record"]["quizCounter"], 5);
+    const int energy = Counters()["energy"].get<int>();
+    Click("Button:Menu:Play");
+    Step(0.5);
+    Click("Button:Inventory:Play");
+    Step(10);
+    EXPECT_FALSE(Quiz()["active"].get<bool>());
+    EXPECT_NE(LogText().find("is an online match, and this build has no online matches"), std::string::npos);
+    EXPECT_EQ(Counters()["energy"].get<int>(), energy) << "no energy for a match that did not start";
+    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
+    EXPECT_FALSE(Window("Transition")["open"].get<bool>());
+}
+
+TEST_F(MatchEndToEnd, AShortPauseInAQuestionChangesNothingAndALongOneRemovesThePlayer) {
+    Launch();
+    StartMatch();
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["open"].get<bool>(); }, 5));
+    const json before = Quiz();
+    ASSERT_TRUE(Send({{"cmd", "pause"}})["ok"].get<bool>());
+    Step(5);
+    ASSERT_TRUE(Send({{"cmd", "resume"}})["ok"].get<bool>());
+    Step(0.1);
+    json q = Quiz();
+    EXPECT_EQ(q["question"], before["question"]);
+    EXPECT_FALSE(q["seats"][0]["removed"].get<bool>());
+    EXPECT_FALSE(FinishOpen());
+
+    ASSERT_TRUE(Send({{"cmd", "pause"}})["ok"].get<bool>());
+    Step(40);
+    ASSERT_TRUE(Send({{"cmd", "resume"}})["ok"].get<bool>());
+    Step(0.1);
+    EXPECT_TRUE(FinishOpen());
+    EXPECT_TRUE(Quiz()["seats"][0]["removed"].get<bool>());
+    EXPECT_NE(LogText().find(" from pause Kick"), std::string::npos);
+}
+
+TEST_F(MatchEndToEnd, FiftyFiftyTakesTwoWrongAnswersOncePerQuestion) {
+    Launch();
+    Relaunch([](json& record) {
+        record["FiftyFiftyOpen"] = true;
+        record["FiftyFifty"] = "2";
+    });
+    StartMatch();
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["open"].get<bool>(); }, 5));
+    Click("BonusFiftyFifty_Button");
+    json q = Quiz();
+    int disabled = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (q["buttons"][i] != "disabled") continue;
+        ++disabled;
+        EXPECT_NE(i, q["correct"].get<int>()) << "the right answer stays";
+        EXPECT_FALSE(Send({{"cmd", "answer"}, {"index", i}})["ok"].get<bool>()) << "a removed answer takes no press";
+    }
+    EXPECT_EQ(disabled, 2);
+    EXPECT_EQ(Counters()["fiftyFifty"], 1);
+    EXPECT_EQ(Window("Game:Quiz")["texts"]["Text:Quiz:FiftyFiftyCounter"], "1");
+    Click("BonusFiftyFifty_Button");
+    EXPECT_EQ(Counters()["fiftyFifty"], 1) << "pressed again on the same question it does nothing";
+}
+
+TEST_F(MatchEndToEnd, WithoutEnergyTheInventoryHidesPlayAndOffersTheNoEnergyDialog) {
+    Launch();
+    Relaunch([](json& record) {
+        record["Energy"] = "0";
+        record["EnergyDate"] = static_cast<std::int64_t>(std::time(nullptr)) + 2700;   // the next unit is 45 min away
+    });
+    Click("Button:Menu:Play");
+    Step(0.5);
+    json inventory = Window("Window:Inventory");
+    ASSERT_TRUE(inventory["open"].get<bool>());
+    EXPECT_EQ(inventory["widgets"]["Button:Inventory:Play"], "hidden");
+    EXPECT_FALSE(inventory["buttons"]["Button:Inventory:Play"].get<bool>());
+    // The energy button opens the no-energy dialog; its back key returns to
+    // the inventory with the fade off.
+    Click("Button:Inventory:Energy");
+    Step(0.5);
+    EXPECT_EQ(Window("Window:NoEnergy")["state"], "visible");
+    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    Step(0.5);
+    EXPECT_EQ(Window("Window:NoEnergy")["state"], "hidden");
+    EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+    // Closing it brings the map back, without the transition or the fade.
+    Click("Button:Inventory:Hide");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_FALSE(Window("Transition")["open"].get<bool>());
+    EXPECT_FALSE(Window("Window:Fade")["open"].get<bool>());
+    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
+}
+
+}  // namespace
+}  // namespace shelltest
