@@ -6,15 +6,20 @@
 #   make play    build and open the game window (embedded cloud service)
 #   make bench   build and run the benchmarks
 #
-# JOBS sets the build parallelism (default: all cores).
+# JOBS sets the build parallelism (default: all cores). FAST=ON (the
+# default) builds with unity batches and lighter code generation
+# (cmake/BuildSpeed.cmake); FAST=OFF gives one object per source, -O2 and
+# full debug information.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+FAST       ?= ON
+SPEED_ARGS  = -DQUIZMAP_UNITY=$(FAST) -DQUIZMAP_LIGHT=$(FAST)
 
 # Debian packages the build and the tests need.
-DEB_PACKAGES = build-essential cmake pkg-config git \
+DEB_PACKAGES = build-essential cmake pkg-config git lld ccache \
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libboost-dev libssl-dev nodejs npm \
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-core fonts-noto-cjk \
@@ -36,7 +41,7 @@ deps:
 
 # Configuring again is cheap and repairs a build folder left half made.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZMAP_WERROR=$(WERROR) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZMAP_WERROR=$(WERROR) $(SPEED_ARGS) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -44,9 +49,10 @@ build: configure
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer build makes only the test programs and what they run.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIZMAP_SANITIZE=ON -DQUIZMAP_BENCH=OFF -DQUIZMAP_WERROR=$(WERROR) $(CMAKE_ARGS)
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIZMAP_SANITIZE=ON -DQUIZMAP_BENCH=OFF -DQUIZMAP_WERROR=$(WERROR) $(SPEED_ARGS) $(CMAKE_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target quizmap_test_programs
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE no-asan
 

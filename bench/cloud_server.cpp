@@ -16,6 +16,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
@@ -29,6 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 namespace {
 
 namespace beast = boost::beast;
@@ -36,55 +39,22 @@ namespace websocket = boost::beast::websocket;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// quizmap-cloud as a child process.
+// quizmap-cloud as a child process (testsupport::ServiceProcess: a free
+// loopback port, its log in a file of the data folder).
 class ServerProcess {
 public:
     explicit ServerProcess(bool fsync) {
-        dir = std::filesystem::temp_directory_path() / ("quizmap-bench-" + std::to_string(std::random_device{}()));
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(fds[1], 2);
-            ::close(fds[0]);
-            const std::string d = dir.string();
-            const char* fsyncArg = fsync ? "true" : "false";
-            ::execl(QUIZMAP_CLOUD_BIN, QUIZMAP_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data-dir", d.c_str(),
-                    "--journal-fsync", fsyncArg, "--max-connections", "5000", static_cast<char*>(nullptr));
-            ::_exit(127);
+        std::string error;
+        if (!_process.Start(_data.Path(), _data.Path() + "/server.log",
+                            {"--journal-fsync", fsync ? "true" : "false", "--max-connections", "5000"}, &error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            return;
         }
-        ::close(fds[1]);
-        std::string text;
-        char buf[512];
-        while (port == 0) {
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-            const auto at = text.find(" port=");
-            if (text.find("event=listening") != std::string::npos && at != std::string::npos) {
-                port = static_cast<std::uint16_t>(std::stoi(text.substr(at + 6)));
-            }
-        }
-        // The server logs every connection: keep its pipe drained, or it stalls.
-        logFd = fds[0];
-        _drain = std::thread([fd = logFd] {
-            char sink[4096];
-            while (::read(fd, sink, sizeof sink) > 0) {
-            }
-        });
-        std::ifstream(dir / "dev-token") >> token;
-    }
-    ~ServerProcess() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (_drain.joinable()) _drain.join();
-        if (logFd >= 0) ::close(logFd);
-        std::filesystem::remove_all(dir);
+        port = static_cast<std::uint16_t>(_process.Port());
+        token = testsupport::ReadLine(_data.Path() + "/dev-token");
     }
     long rssKb() const {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::ifstream status("/proc/" + std::to_string(_process.Pid()) + "/status");
         std::string key;
         long value = 0;
         while (status >> key) {
@@ -96,14 +66,12 @@ public:
         return 0;
     }
 
-    std::filesystem::path dir;
-    pid_t pid = -1;
-    int logFd = -1;
     std::uint16_t port = 0;
     std::string token;
 
 private:
-    std::thread _drain;
+    testsupport::TempFolder _data{"quizmap-bench"};
+    testsupport::ServiceProcess _process;
 };
 
 std::string request(std::int64_t r, const char* action, const json& body) {

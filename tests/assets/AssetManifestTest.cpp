@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSources = fs::path(QUIZMAP_ASSETS_DIR);
-const fs::path kBuilt = fs::path(QUIZMAP_BINARY_DIR) / "assets";
+const fs::path kSources = testsupport::AssetsDir();
+const fs::path kBuilt = testsupport::BinaryDir() / "assets";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,9 +8,9 @@
 // destructor stops it and removes the data folder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "support/ChildProcess.h"
 
 namespace cloudtest {
 
@@ -32,10 +32,8 @@ public:
     std::string Log() const;
 
 private:
-    std::string _dataDir;
-    std::string _logFile;
-    pid_t _pid = -1;
-    int _port = 0;
+    testsupport::TempFolder _data{"quizmap-cloudclient"};
+    testsupport::ServiceProcess _process;
 };
 
 }  // namespace cloudtest

@@ -1,5 +1,6 @@
 // Running quizmap-cloud for the durability tests (see CloudProcess.h).
 #include "CloudProcess.h"
+#include "support/TestPaths.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -33,7 +34,7 @@ CloudProcess::CloudProcess(std::string dataDir, std::string logFile)
 CloudProcess::~CloudProcess() { kill(); }
 
 bool CloudProcess::start(std::string* error) {
-    const std::string binary = std::string(QUIZMAP_BINARY_DIR) + "/app/quizmap-cloud";
+    const std::string binary = testsupport::CloudBinary().string();
     const std::string listen = "127.0.0.1:" + std::to_string(_port);
     std::vector<std::string> args = {binary, "--listen", listen, "--data-dir", _dataDir, "--journal-fsync", "true"};
     std::vector<char*> argv;

@@ -13,6 +13,7 @@
 #include "CloudProcess.h"
 #include "RawClient.h"
 #include "cloud/server/Journal.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct AdminRun {
 };
 
 AdminRun runAdmin(const std::string& args) {
-    const std::string command = std::string(QUIZMAP_BINARY_DIR) + "/app/quizmap-cloud admin journal " + args + " 2>&1";
+    const std::string command = testsupport::CloudBinary().string() + " admin journal " + args + " 2>&1";
     AdminRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;

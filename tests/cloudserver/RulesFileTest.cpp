@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cloud/server/rules/RuleSet.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(RulesFile, HostileNestingAndLengthAreRefusedNotRecursedInto) {
 
 TEST(RulesFile, ShippedRulesAndAnEmptyFileLoad) {
     std::string error;
-    EXPECT_NE(RuleSet::load(QUIZMAP_ASSETS_DIR "/cloud/rules.json", error), nullptr) << error;
+    EXPECT_NE(RuleSet::load((testsupport::AssetsDir() / "cloud" / "rules.json").string(), error), nullptr) << error;
     EXPECT_NE(RuleSet::parse(R"({"rules": {".indexOn": ["a"], "x": {".read": false}}})", "r", error), nullptr)
         << error;
     EXPECT_EQ(RuleSet::load("/nonexistent/rules.json", error), nullptr);

@@ -370,8 +370,8 @@ TEST(ServerLimits, LargeMessagesParsedOffTheIoThreadKeepTheirOrder) {
         const auto reply = client.awaitReply(r);
         ASSERT_TRUE(reply) << r;
         EXPECT_EQ((*reply)["s"], "ok") << r;
-        if (r == 3) EXPECT_EQ((*reply)["d"], big);
-        if (r == 5) EXPECT_EQ((*reply)["d"], "after");
+        if (r == 3) { EXPECT_EQ((*reply)["d"], big); }
+        if (r == 5) { EXPECT_EQ((*reply)["d"], "after"); }
     }
 }
 

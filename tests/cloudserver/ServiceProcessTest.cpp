@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "RawClient.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ public:
                 rlimit limit{options.fileLimit, options.fileLimitHard ? options.fileLimitHard : options.fileLimit};
                 ::setrlimit(RLIMIT_NOFILE, &limit);
             }
-            const std::string bin = std::string(QUIZMAP_BINARY_DIR) + "/app/quizmap-cloud";
+            const std::string bin = testsupport::CloudBinary().string();
             std::vector<std::string> args = {bin, "--listen", "127.0.0.1:0", "--data-dir", dir.string()};
             args.insert(args.end(), options.args.begin(), options.args.end());
             std::vector<char*> argv;

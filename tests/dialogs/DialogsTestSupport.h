@@ -23,6 +23,7 @@
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
 #include "core/SingletonRegistry.h"
+#include "support/ProcessState.h"
 
 namespace dialogs_test {
 
@@ -53,10 +54,7 @@ protected:
     }
     ~DialogTest() override {
         engine.reset();
-        core::SingletonRegistry::ResetForTests();
-        engine::SoundManager::Reset();
-        persistence::SaveController::ResetForTests();
-        persistence::Misc::ResetForTests();
+        testsupport::ResetProcessState();
         engine::Localization::SetFolder(engine::Application::AssetsPath() / "localization");
         std::filesystem::remove_all(_dir);
     }

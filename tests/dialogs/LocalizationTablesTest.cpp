@@ -14,12 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "dialogs/LocalizeAdapter.h"
+#include "support/TestPaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kAssets = QUIZMAP_ASSETS_DIR;
+const fs::path kAssets = testsupport::AssetsDir();
 const fs::path kSources = kAssets.parent_path() / "src";
 
 std::string ReadText(const fs::path& path) {

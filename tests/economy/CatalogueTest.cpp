@@ -11,6 +11,7 @@
 #include "EconomyTestSupport.h"
 #include "persistence/ItemShop.h"
 #include "persistence/Misc.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_F(CatalogueTest, TheEnergyOfferDescribesBothPacks) {
 }
 
 TEST_F(CatalogueTest, MaskedNumbersAreInTheAuthoredForm) {
-    std::ifstream in(std::filesystem::path(QUIZMAP_ASSETS_DIR) / "resources" / "ShopSetting.json");
+    std::ifstream in(testsupport::AssetsDir() / "resources" / "ShopSetting.json");
     const nlohmann::json doc = nlohmann::json::parse(in);
     const auto authored = [](const nlohmann::json& n) {
         return n.is_object() && n.size() == 3 && n.at("offset") == 0 && n.at("mult") == 0 && n.at("value").is_number_integer();

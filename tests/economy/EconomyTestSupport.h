@@ -28,6 +28,8 @@
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
 #include "core/SingletonRegistry.h"
+#include "support/TestPaths.h"
+#include "support/ProcessState.h"
 
 namespace economy_test {
 
@@ -77,7 +79,7 @@ protected:
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
         engine::Application::SetPersistentDataPath(_dir);
-        engine::Application::SetResourcesPath(std::filesystem::path(QUIZMAP_ASSETS_DIR) / "resources");
+        engine::Application::SetResourcesPath(testsupport::AssetsDir() / "resources");
         engine::Random::Seed(11);
         platform::AnalyticsSink::SetFileEnabled(false);
         platform::AnalyticsSink::Clear();
@@ -88,8 +90,7 @@ protected:
     }
     void TearDown() override {
         StopEngine();
-        persistence::SaveController::ResetForTests();
-        persistence::Misc::ResetForTests();
+        testsupport::ResetProcessState();
         std::filesystem::remove_all(_dir);
     }
 

@@ -16,6 +16,7 @@
 #include "engine/TextLabel.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(RewardItemText, EveryKind) {
 class ViewsTest : public economy_test::EconomyTest {
 protected:
     static ui::TemplatePtr LoadTemplate(const std::string& file) {
-        return ui::TemplateLoader::LoadOrLog(std::filesystem::path(QUIZMAP_ASSETS_DIR) / "templates" / file);
+        return ui::TemplateLoader::LoadOrLog(testsupport::AssetsDir() / "templates" / file);
     }
     static CollectionController& Collections() { return *CollectionController::Instance(); }
 };
@@ -156,7 +157,7 @@ TEST_F(ViewsTest, EmptyAvatarListsAreReported) {
 
 class AuthoredCollectionsTest : public ViewsTest {
 protected:
-    static std::filesystem::path Templates() { return std::filesystem::path(QUIZMAP_ASSETS_DIR) / "templates"; }
+    static std::filesystem::path Templates() { return testsupport::AssetsDir() / "templates"; }
     // Resources from a folder of this test holding only `text` as "Collections".
     void UseCollections(const std::string& text) {
         const std::filesystem::path folder = StatePath().parent_path() / "resources";

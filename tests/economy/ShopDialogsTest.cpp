@@ -14,6 +14,7 @@
 #include "engine/Localization.h"
 #include "ui/UIWidget.h"
 #include "ui/WindowController.h"
+#include "support/TestPaths.h"
 
 namespace economy_test {
 namespace {
@@ -46,7 +47,7 @@ class ShopDialogs : public EconomyTest {
 protected:
     void SetUp() override {
         EconomyTest::SetUp();
-        const std::filesystem::path assets(QUIZMAP_ASSETS_DIR);
+        const std::filesystem::path assets = testsupport::AssetsDir();
         engine::Application::SetAssetsPath(assets);
         engine::Localization::SetFolder(assets / "localization");
         engine::Localization::SetLanguage("English");

@@ -152,7 +152,7 @@ TEST_P(ChestPurchase, SellsTheKeysForStarsAndEverythingForCoins) {
     ASSERT_TRUE(Click(chest.ButtonId()));
     auto& dialog = Dialog<map::WindowMapChest>("Window:MapChest");
     EXPECT_EQ(dialog.CurrentState(), 1);  // opens on coins
-    if (GetParam().stars) ASSERT_TRUE(Click("Button:MapChest:Offer:Stars"));
+    if (GetParam().stars) { ASSERT_TRUE(Click("Button:MapChest:Offer:Stars")); }
     ASSERT_TRUE(Click("Button:MapChest:Open"));
     EXPECT_EQ(SaveController::GetKey() - keys, GetParam().keys);
     EXPECT_EQ(SaveController::GetImunity() - immunity, GetParam().immunity);

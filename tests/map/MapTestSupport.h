@@ -32,6 +32,7 @@
 #include "platform/AnalyticsSink.h"
 #include "ui/UIWidget.h"
 #include "ui/WindowController.h"
+#include "support/TestPaths.h"
 
 namespace map_test {
 
@@ -64,7 +65,7 @@ protected:
         _dir = std::filesystem::temp_directory_path() / ("quizmap-map-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
-        const std::filesystem::path assets(QUIZMAP_ASSETS_DIR);
+        const std::filesystem::path assets = testsupport::AssetsDir();
         engine::Application::SetPersistentDataPath(_dir);
         engine::Application::SetResourcesPath(assets / "resources");
         engine::Application::SetAssetsPath(assets);

@@ -14,6 +14,7 @@
 #include "economy/EconomyTestSupport.h"
 #include "missions/MissionsController.h"
 #include "persistence/QuizCompleteData.h"
+#include "support/TestPaths.h"
 
 namespace missions_test {
 
@@ -33,7 +34,7 @@ protected:
                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(_resources);
         std::filesystem::create_directories(_resources);
-        const std::filesystem::path authored = std::filesystem::path(QUIZMAP_ASSETS_DIR) / "resources";
+        const std::filesystem::path authored = testsupport::AssetsDir() / "resources";
         for (const char* name : {"MissionsSettings.json", "ShopSetting.json", "Collections.json"})
             std::filesystem::copy_file(authored / name, _resources / name);
         WriteResource("StarsCatcherSettings", SmallStarCatcher());

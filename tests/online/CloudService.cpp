@@ -8,128 +8,44 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
-#include <thread>
+#include <vector>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "support/TestPaths.h"
+
 extern char** environ;
 
 namespace onlinetest {
 
-namespace {
+CloudService::CloudService() = default;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-std::string Binary() { return std::string(QUIZMAP_BINARY_DIR) + "/app/quizmap-cloud"; }
-
-}  // namespace
-
-CloudService::CloudService() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quizmap-online-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) _dataDir = pattern;
-    _logFile = _dataDir + "/service.log";
-}
-
-CloudService::~CloudService() {
-    Stop();
-    std::error_code ignored;
-    if (!_dataDir.empty()) std::filesystem::remove_all(_dataDir, ignored);
-}
+CloudService::~CloudService() = default;
 
 bool CloudService::Start(const Options& options, std::string* error) {
-    if (_dataDir.empty()) return (*error = "no temporary folder", false);
-    if (!std::filesystem::exists(Binary())) return (*error = Binary() + " is not built", false);
-    std::vector<std::string> args = {Binary(),        "--listen",        "127.0.0.1:" + std::to_string(_port),
-                                     "--data-dir",    _dataDir,          "--journal-fsync",
-                                     "false",         "--require-auth",  options.requireAuth ? "true" : "false"};
-    if (options.testClock) args.push_back("--test-clock");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const std::size_t logStart = ReadText(_logFile).size();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, _logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        _pid = -1;
-        return (*error = "cannot start " + Binary(), false);
-    }
-    const std::regex listening(R"(event=listening host=\S+ port=(\d+))");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string log = ReadText(_logFile).substr(logStart);
-        std::smatch match;
-        if (std::regex_search(log, match, listening)) {
-            _port = std::stoi(match[1]);
-            return true;
-        }
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) == _pid) {
-            _pid = -1;
-            return (*error = "the service exited at start: " + log, false);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    *error = "the service did not report listening: " + Log();
-    Stop();
-    return false;
+    std::vector<std::string> extra = {"--require-auth", options.requireAuth ? "true" : "false"};
+    if (options.testClock) extra.push_back("--test-clock");
+    return _process.Start(_dataDir, _dataDir + "/service.log", extra, error);
 }
 
-void CloudService::Suspend() {
-    if (_pid > 0) kill(_pid, SIGSTOP);
-}
+void CloudService::Suspend() { _process.Suspend(); }
 
-void CloudService::Resume() {
-    if (_pid > 0) kill(_pid, SIGCONT);
-}
+void CloudService::Resume() { _process.Resume(); }
 
-void CloudService::Stop() {
-    if (_pid <= 0) return;
-    kill(_pid, SIGTERM);
-    kill(_pid, SIGCONT);  // a suspended service takes the signal only once it runs
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    _pid = -1;
-}
+void CloudService::Stop() { _process.Stop(); }
 
-std::string CloudService::Url() const { return "ws://127.0.0.1:" + std::to_string(_port) + "/.ws?v=5&ns=quizmap"; }
+std::string CloudService::Url() const { return "ws://127.0.0.1:" + std::to_string(Port()) + "/.ws?v=5&ns=quizmap"; }
 
-std::string CloudService::DevToken() const { return Trimmed(ReadText(_dataDir + "/dev-token")); }
+std::string CloudService::DevToken() const { return testsupport::ReadLine(_dataDir + "/dev-token"); }
 
-std::string CloudService::Log() const { return ReadText(_logFile); }
+std::string CloudService::Log() const { return _process.Log(); }
 
 bool CloudService::SetServerClock(std::int64_t milliseconds, std::string* error) {
     std::string body;
-    const std::string admin = "Bearer " + Trimmed(ReadText(_dataDir + "/admin-token"));
+    const std::string admin = "Bearer " + testsupport::ReadLine(_dataDir + "/admin-token");
     const int status = Http("POST", "/.admin/clock", "application/json", "{\"set\":" + std::to_string(milliseconds) + "}",
                             &body, admin);
     if (status == 200) return true;
@@ -142,7 +58,7 @@ bool CloudService::AdminSet(const std::string& path, const std::string& json, st
 }
 
 bool CloudService::Admin(const std::vector<std::string>& command, std::string* error) {
-    std::vector<std::string> args = {Binary(), "admin", "--server", "127.0.0.1:" + std::to_string(_port),
+    std::vector<std::string> args = {testsupport::CloudBinary().string(), "admin", "--server", "127.0.0.1:" + std::to_string(Port()),
                                      "--data-dir", _dataDir};
     args.insert(args.end(), command.begin(), command.end());
     std::vector<char*> argv;
@@ -160,7 +76,7 @@ bool CloudService::Admin(const std::vector<std::string>& command, std::string* e
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = "admin " + command.front() + " failed: " + ReadText(_dataDir + "/admin.log");
+    *error = "admin " + command.front() + " failed: " + testsupport::ReadFile(_dataDir + "/admin.log");
     return false;
 }
 
@@ -173,9 +89,9 @@ int CloudService::Http(const std::string& method, const std::string& target, con
         beast::tcp_stream stream(io);
         stream.expires_after(std::chrono::seconds(10));
         stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                                      static_cast<unsigned short>(_port)));
+                                                      static_cast<unsigned short>(Port())));
         http::request<http::string_body> request(method == "POST" ? http::verb::post : http::verb::get, target, 11);
-        request.set(http::field::host, "127.0.0.1:" + std::to_string(_port));
+        request.set(http::field::host, "127.0.0.1:" + std::to_string(Port()));
         if (!contentType.empty()) request.set(http::field::content_type, contentType);
         if (!authorization.empty()) request.set(http::field::authorization, authorization);
         request.body() = requestBody;

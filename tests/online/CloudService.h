@@ -1,6 +1,6 @@
 // The real cloud service (quizmap-cloud) as a child process on 127.0.0.1
 // for the session tests: a free port, a temporary data folder, optionally
-// optionally the virtual server clock.
+// the virtual server clock (the process is testsupport::ServiceProcess).
 //
 // Start() waits (real time, bounded) until the service logs that it
 // listens; the destructor stops it (SIGTERM, then SIGKILL) and removes the
@@ -8,11 +8,10 @@
 // admin endpoint with the credential from the data folder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace onlinetest {
 
@@ -37,7 +36,7 @@ public:
     void Suspend();
     void Resume();
 
-    [[nodiscard]] int Port() const { return _port; }
+    [[nodiscard]] int Port() const { return _process.Port(); }
     [[nodiscard]] std::string Url() const;
     [[nodiscard]] std::string DevToken() const;
     [[nodiscard]] std::string Log() const;
@@ -59,10 +58,9 @@ public:
     static int UnusedPort();
 
 private:
-    std::string _dataDir;
-    std::string _logFile;
-    pid_t _pid = -1;
-    int _port = 0;
+    testsupport::TempFolder _data{"quizmap-online"};
+    std::string _dataDir = _data.Path();
+    testsupport::ServiceProcess _process;
 };
 
 }  // namespace onlinetest

@@ -61,7 +61,7 @@ TEST(MatchPause, ResumeDecidesFromTheServerClock) {
         pause.CheckPlayer(c.resumedAt);
         EXPECT_EQ(match.kicks, c.kicks);
         EXPECT_EQ(static_cast<int>(match.missed.size()), c.missed);
-        if (!match.missed.empty()) EXPECT_EQ(match.missed.front(), (std::pair<double, int>{1015.0, 3}));
+        if (!match.missed.empty()) { EXPECT_EQ(match.missed.front(), (std::pair<double, int>{1015.0, 3})); }
         EXPECT_EQ(match.restarts, c.restarts);
         EXPECT_EQ(pause.Snapshot().has_value(), c.snapshotKept);
     }

@@ -14,6 +14,7 @@
 #include "online/FireBaseController.h"
 #include "online/ServerClock.h"
 #include "core/SingletonRegistry.h"
+#include "support/ProcessState.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ TEST(FireBaseControllerClockTest, TestClockFollowsTheDeviceClock) {
         EXPECT_EQ(controller->GetServerDate(), noon + 5s);
         EXPECT_DOUBLE_EQ(controller->GetSetverTimer(), 12 * 3600 + 5.0);
     }
-    core::SingletonRegistry::ResetForTests();
-    engine::Clock::ResetWallClock();
+    testsupport::ResetProcessState();
 }
 
 }  // namespace

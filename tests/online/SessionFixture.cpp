@@ -12,6 +12,7 @@
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseCore.h"
 #include "core/SingletonRegistry.h"
+#include "support/ProcessState.h"
 
 namespace onlinetest {
 
@@ -31,8 +32,7 @@ SessionFixture::SessionFixture() : _wall(std::make_shared<engine::ManualWallCloc
 SessionFixture::~SessionFixture() {
     _engine.reset();
     online::AuthService::SetEndpoint(_savedEndpoint);
-    ResetProcessState();
-    engine::Clock::ResetWallClock();
+    testsupport::ResetProcessState();
     std::error_code ignored;
     if (!_dataDir.empty()) std::filesystem::remove_all(_dataDir, ignored);
 }

@@ -23,6 +23,7 @@
 #include "online/LoginAdapter.h"
 #include "online/UiRefresh.h"
 #include "core/SingletonRegistry.h"
+#include "support/ProcessState.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(LoginAdapterTest, IsLoginAnswersTrueWhateverTheGameServicesSay) {
     EXPECT_TRUE(online::LoginAdapter::IsLogin());
     EXPECT_EQ(online::LoginAdapter::GetStoreName(), "");
     engine.Quit();
-    core::SingletonRegistry::ResetForTests();
+    testsupport::ResetProcessState();
 }
 
 }  // namespace

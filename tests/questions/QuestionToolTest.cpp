@@ -8,6 +8,7 @@
 
 #include "BankFixture.h"
 #include "QuestionTool.h"
+#include "support/TestPaths.h"
 
 namespace questions {
 namespace {
@@ -69,7 +70,7 @@ protected:
     }
 
     // One folder per test, so parallel ctest runs do not meet.
-    const fs::path _assets = fs::path(QUIZMAP_BINARY_DIR) / "test-scratch" /
+    const fs::path _assets = testsupport::BinaryDir() / "test-scratch" /
                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const QuestionTool _tool{_assets};
 };

@@ -35,6 +35,7 @@
 #include "platform/AnalyticsSink.h"
 #include "quiz/BotController.h"
 #include "quiz/QuizController.h"
+#include "support/TestPaths.h"
 
 namespace quiz_test {
 
@@ -82,7 +83,7 @@ public:
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
         engine::Application::SetPersistentDataPath(_dir);
-        engine::Application::SetResourcesPath(std::filesystem::path(QUIZMAP_ASSETS_DIR) / "resources");
+        engine::Application::SetResourcesPath(testsupport::AssetsDir() / "resources");
         engine::Random::Seed(11);
         platform::AnalyticsSink::SetFileEnabled(false);
         platform::AnalyticsSink::Clear();

@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/SoundManager.h"
 #include "render/MixerSoundBackend.h"
+#include "support/TestPaths.h"
 
 namespace render_test {
 namespace {
@@ -21,7 +22,7 @@ TEST(MixerSoundTest, PlaysKnownSoundsAndReportsUnknownOnesOnce) {
         if (level != engine::LogLevel::Log) warnings.emplace_back(text);
     });
     {
-        auto backend = render::MixerSoundBackend::Open(std::string(QUIZMAP_BINARY_DIR) + "/assets/sounds");
+        auto backend = render::MixerSoundBackend::Open((testsupport::BinaryDir() / "assets" / "sounds").string());
         ASSERT_NE(backend, nullptr);
         engine::SoundManager::SetBackend(backend);
         engine::SoundManager::PlayEffect("ClickDefault_1");
@@ -44,7 +45,7 @@ TEST(MixerSoundTest, WithoutAnAudioDeviceTheGameGoesOnSilentlyWithOneLine) {
     ASSERT_EQ(SDL_Init(0), 0);
     std::vector<std::string> lines;
     engine::LogSubscription logs([&](engine::LogLevel, std::string_view text) { lines.emplace_back(text); });
-    EXPECT_EQ(render::MixerSoundBackend::Open(std::string(QUIZMAP_BINARY_DIR) + "/assets/sounds"), nullptr);
+    EXPECT_EQ(render::MixerSoundBackend::Open((testsupport::BinaryDir() / "assets" / "sounds").string()), nullptr);
     EXPECT_EQ(lines.size(), 1u);
     engine::SoundManager::PlayEffect("ClickDefault_1");
     EXPECT_EQ(engine::SoundManager::PlayedEffectNames(), std::vector<std::string>{"ClickDefault_1"});

@@ -20,6 +20,8 @@
 #include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
+#include "support/TestPaths.h"
+#include "support/ProcessState.h"
 
 namespace render_test {
 
@@ -40,7 +42,7 @@ protected:
         UseDummyDrivers();
         engine.emplace();
         render::GameWindow::Options options;
-        options.artFolder = std::string(QUIZMAP_BINARY_DIR) + "/assets/art";
+        options.artFolder = (testsupport::BinaryDir() / "assets" / "art").string();
         std::string error;
         window = render::GameWindow::Open(options, error);
         ASSERT_NE(window, nullptr) << error;
@@ -52,7 +54,7 @@ protected:
     void TearDown() override {
         window.reset();
         engine.reset();
-        core::SingletonRegistry::ResetForTests();
+        testsupport::ResetProcessState();
     }
 
     engine::GameObject& Build(std::string_view json) {

@@ -12,6 +12,7 @@
 
 #include "render/FontSet.h"
 #include "render/TextLayout.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
 };
 
 TEST_F(RowTextFitTest, SettingsRowsAndLanguageButtonsFitOnOneLineInEveryLanguage) {
-    const json window = ReadJson(std::string(QUIZMAP_ASSETS_DIR) + "/templates/Window_Settings.json");
+    const json window = ReadJson((testsupport::AssetsDir() / "templates" / "Window_Settings.json").string());
     ASSERT_TRUE(window.is_object());
     const char* const labels[] = {
         "Root/Main/Music/Label",         "Root/Main/Sound/Label",        "Root/Main/Language/Label",
@@ -81,7 +82,7 @@ TEST_F(RowTextFitTest, SettingsRowsAndLanguageButtonsFitOnOneLineInEveryLanguage
         "Root/Languages/Brasil/Label",   "Root/Languages/Tagalog/Label", "Root/Languages/Back/Label",
     };
     for (const char* code : kLanguages) {
-        const json table = ReadJson(std::string(QUIZMAP_ASSETS_DIR) + "/localization/" + code + ".json");
+        const json table = ReadJson((testsupport::AssetsDir() / "localization" / (std::string(code) + ".json")).string());
         ASSERT_TRUE(table.is_object()) << code;
         for (const char* path : labels) {
             float parentWidth = 0.0f;

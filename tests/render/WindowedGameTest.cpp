@@ -23,6 +23,8 @@
 #include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
+#include "support/TestPaths.h"
+#include "support/ProcessState.h"
 
 namespace render_test {
 namespace {
@@ -97,7 +99,7 @@ Picture Load(const std::filesystem::path& file) {
 
 // Where the HUD template puts a label, in screenshot pixels (540 x 960).
 SDL_Rect LabelRect(const std::string& id) {
-    const std::filesystem::path folder = std::filesystem::path(QUIZMAP_ASSETS_DIR) / "templates";
+    const std::filesystem::path folder = testsupport::AssetsDir() / "templates";
     std::ifstream in(folder / "Window_Menu.json");
     const json file = json::parse(in);
     std::string node;
@@ -122,7 +124,7 @@ SDL_Rect LabelRect(const std::string& id) {
         const engine::Vector3 b = r->TransformPoint({local.min.x + local.size.x, local.min.y + local.size.y, 0});
         out = SDL_Rect{static_cast<int>(a.x), static_cast<int>(960 - b.y), static_cast<int>(b.x - a.x), static_cast<int>(b.y - a.y)};
     }
-    core::SingletonRegistry::ResetForTests();
+    testsupport::ResetProcessState();
     return out;
 }
 

@@ -7,10 +7,9 @@
 // game under the driver with pipes: Send() writes one command line and
 // reads one answer line (with a real-time limit, so a hung game fails the
 // test instead of blocking it). Both end their process in Stop() and the
-// destructor (SIGTERM, then SIGKILL).
+// destructor (SIGTERM, then SIGKILL); the processes themselves are
+// testsupport::ServiceProcess and testsupport::DriverProcess.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <string>
@@ -18,62 +17,43 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ChildProcess.h"
+
 namespace shelltest {
 
-// A fresh temporary folder, removed by the destructor.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::string& Path() const { return _path; }
-
-private:
-    std::string _path;
-};
+using testsupport::TempFolder;
 
 class CloudProcess {
 public:
-    CloudProcess();
-    ~CloudProcess();
     // Starts the service; `extra` options follow the fixed ones.
     bool Start(std::string* error, const std::vector<std::string>& extra = {});
-    void Stop();
+    void Stop() { _process.Stop(); }
     [[nodiscard]] std::string Url() const;
-    [[nodiscard]] int Port() const { return _port; }
+    [[nodiscard]] int Port() const { return _process.Port(); }
     // The service credential file the service wrote into its data folder.
     [[nodiscard]] std::string AdminTokenFile() const { return _data.Path() + "/cloud/admin-token"; }
-    [[nodiscard]] std::string Log() const;
+    [[nodiscard]] std::string Log() const { return _process.Log(); }
 
 private:
-    TempFolder _data;
-    std::string _logFile;
-    pid_t _pid = -1;
-    int _port = 0;
+    TempFolder _data{"quizmap-shell"};
+    testsupport::ServiceProcess _process;
 };
 
 class GameProcess {
 public:
-    GameProcess() = default;
-    ~GameProcess();
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
     bool Start(const std::vector<std::string>& args, std::string* error);
     // One command, one answer; {"ok":false,"error":"driver: ..."} when the
     // game does not answer within `limit` or has ended.
     nlohmann::json Send(const nlohmann::json& command,
-                        std::chrono::milliseconds limit = std::chrono::milliseconds(120000));
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(120000)) {
+        return _process.Send(command, limit);
+    }
     // Sends "quit" and waits for the process to end.
     void Quit();
-    void Stop();
+    void Stop() { _process.Stop(); }
 
 private:
-    pid_t _pid = -1;
-    int _in = -1;   // the game's stdin
-    int _out = -1;  // the game's stdout
-    std::string _buffer;
+    testsupport::DriverProcess _process;
 };
 
 }  // namespace shelltest

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "support/TestPaths.h"
 
 extern char** environ;
 
@@ -82,7 +83,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
     return files;
 }
 
-std::string Binary(const char* name) { return std::string(QUIZMAP_BINARY_DIR) + "/app/" + name; }
+std::string Binary(const char* name) { return (testsupport::BinaryDir() / "app" / name).string(); }
 
 class DataFolderLock : public testing::Test {
 protected:

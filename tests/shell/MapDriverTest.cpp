@@ -38,7 +38,7 @@ protected:
                 break;
             game.Send({{"cmd", "step"}, {"seconds", 0.5}});
         }
-        if (firstLaunch) ASSERT_TRUE(Ok(game, {{"cmd", "click"}, {"id", "Button:LoadingScreen:Agree"}}));
+        if (firstLaunch) { ASSERT_TRUE(Ok(game, {{"cmd", "click"}, {"id", "Button:LoadingScreen:Agree"}})); }
         ASSERT_TRUE(Ok(game, {{"cmd", "click"}, {"id", "Button:LoadingScreen:Play"}}));
         game.Send({{"cmd", "step"}, {"seconds", 1}});
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "support/TestPaths.h"
 
 namespace shelltest {
 namespace {
@@ -103,7 +104,7 @@ protected:
             }
             if (q["open"].get<bool>() && q["question"].get<int>() != answered) {
                 const int index = policy(q);
-                if (index >= 0) EXPECT_TRUE(Send({{"cmd", "answer"}, {"index", index}})["ok"].get<bool>());
+                if (index >= 0) { EXPECT_TRUE(Send({{"cmd", "answer"}, {"index", index}})["ok"].get<bool>()); }
                 answered = q["question"].get<int>();
             }
             Step(0.25);
@@ -205,8 +206,9 @@ TEST_F(MatchEndToEnd, LostMatchKeepsOnlyTheStarsAndTheLockedImmunityRemovesThePl
     for (double t = 0.0; t < 200.0; t += 0.25) {
         if (Window("Window:QuizImmunity")["open"].get<bool>()) break;
         const json q = Quiz();
-        if (q["open"].get<bool>() && !q["seats"][0]["answered"].get<bool>())
+        if (q["open"].get<bool>() && !q["seats"][0]["answered"].get<bool>()) {
             ASSERT_TRUE(Send({{"cmd", "answer"}, {"index", right-- > 0 ? Right(q) : Wrong(q)}})["ok"].get<bool>());
+        }
         last = q;
         Step(0.25);
     }
@@ -291,7 +293,7 @@ TEST_F(MatchEndToEnd, ImmunitiesCostOneThenTwoThenFourAndTooFewRemoveThePlayer) 
 
 TEST_F(MatchEndToEnd, FiveOfflineMatchesUseTheirQuestionsAndTheSixthIsPlayedOnline) {
     Launch();
-    const json file = json::parse(std::ifstream(std::string(QUIZMAP_ASSETS_DIR) + "/resources/Question_en_US.json"));
+    const json file = json::parse(std::ifstream(testsupport::AssetsDir() / "resources" / "Question_en_US.json"));
     for (int match = 0; match < 5; ++match) {
         const int energy = Counters()["energy"].get<int>();
         StartMatch();

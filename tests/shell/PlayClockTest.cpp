@@ -22,6 +22,7 @@
 
 #include "ChildProcess.h"
 #include "online/HttpClient.h"
+#include "support/TestPaths.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ std::string ReadText(const std::string& path) {
 class PlayedGame {
 public:
     PlayedGame(const std::string& dataDir, const std::string& stderrFile) {
-        std::vector<std::string> args = {std::string(QUIZMAP_BINARY_DIR) + "/app/quizmap", "--data-dir", dataDir};
+        std::vector<std::string> args = {testsupport::GameBinary().string(), "--data-dir", dataDir};
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);

@@ -29,6 +29,7 @@
 #include "platform/AnalyticsSink.h"
 #include "core/SingletonRegistry.h"
 #include "shell/GameController.h"
+#include "support/ProcessState.h"
 
 namespace shelltest {
 
@@ -104,15 +105,7 @@ protected:
     }
     ~ShellTest() override {
         engine.reset();
-        core::SingletonRegistry::ResetForTests();
-        persistence::SaveController::ResetForTests();
-        persistence::Misc::ResetForTests();
-        dialogs::UpdateAdapter::ResetForTests();
-        dialogs::StoreLauncher::ResetForTests();
-        engine::NetworkReachability::Reset();
-        engine::SoundManager::Reset();
-        engine::Clock::ResetWallClock();
-        platform::AnalyticsSink::Clear();
+        testsupport::ResetProcessState();
     }
 
     // Builds the controller with the scripted services (before any frame).

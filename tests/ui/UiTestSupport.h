@@ -16,6 +16,7 @@
 #include "core/SingletonRegistry.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/TemplateLoader.h"
+#include "support/ProcessState.h"
 
 namespace ui_test {
 
@@ -32,8 +33,7 @@ protected:
     }
     ~UiTest() override {
         engine.reset();
-        core::SingletonRegistry::ResetForTests();
-        engine::SoundManager::Reset();
+        testsupport::ResetProcessState();
     }
 
     // Loads `text` (it must be free of mistakes) and keeps the template.
