@@ -57,7 +57,11 @@ protected:
         ASSERT_EQ(Controller().GetFireBaseStatus(), TaskStatus::Complete);
         Controller().SetServerTimeForTests(std::chrono::system_clock::time_point(std::chrono::milliseconds(kNowMs)));
         online::RoomHooks h;
-        h.publicCard = [] { return online::PublicInfo{.avatar_index = 3}; };
+        h.publicCard = [] {
+            online::PublicInfo card;
+            card.avatar_index = 3;
+            return card;
+        };
         h.language = [this] { return _lang; };
         h.isStartFindGame = [] { return true; };
         h.clearSeats = [this] { _rec.seats.clear(); };
