@@ -308,6 +308,55 @@ TEST_F(MatchEndToEnd, FiveMatchesCompleteTheFirstMissionsAndTheStarCatcherDouble
     EXPECT_EQ(m["missions"][0]["progress"], 0) << "no energy ticket in this match";
 }
 
+// The dueling club is reached from the inventory and closes back to it, by
+// its button and by the back key; a task started there counts the next match.
+TEST_F(MatchEndToEnd, TheDuelingClubOpensFromTheInventoryAndClosesBackToIt) {
+    Launch();
+    StartMatch();
+    PlayMatch(Right);
+    ContinueToReward();
+    Click("Button:QuizReward:Quit");
+    Step(1);
+
+    Click("Button:Menu:Play");
+    Step(0.5);
+    Click("Button:Inventory:DuelingClub");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:Inventory")["open"].get<bool>());
+    json club = Window("Window:DuelingClub");
+    ASSERT_TRUE(club["open"].get<bool>());
+    EXPECT_EQ(club["texts"]["Text:DuelingClub:Task"], "Start a duel: race a rival to the goal and win 100 coins.");
+    Click("Button:Search:Duel");
+    Step(0.5);
+    const json duel = Send({{"cmd", "duel"}});
+    ASSERT_TRUE(duel["task"].is_object()) << duel.dump();
+    const int count = duel["task"]["count"].get<int>();
+    EXPECT_GE(count, 1) << "c (1 to 23) times the one match played";
+    EXPECT_LE(count, 23);
+    club = Window("Window:DuelingClub");
+    EXPECT_EQ(club["widgets"]["Button:Search:Duel"], "hidden");
+    EXPECT_EQ(club["texts"]["Text:DuelingClub:Player"], "0/" + std::to_string(count));
+
+    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:DuelingClub")["open"].get<bool>());
+    EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+    Click("Button:Inventory:DuelingClub");
+    Step(0.5);
+    Click("Button:DuelingClub:Close");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:DuelingClub")["open"].get<bool>());
+    ASSERT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+
+    // The match started from there: the task moved on, or was settled (the
+    // rival of a short task may finish first; a win pays 100 coins).
+    Click("Button:Inventory:Play");
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15));
+    PlayMatch(Right);
+    const json after = Send({{"cmd", "duel"}, {"settle", true}});
+    if (after["task"].is_object()) EXPECT_GT(after["task"]["progress"].get<int>(), 0) << after.dump();
+}
+
 TEST_F(MatchEndToEnd, LostMatchKeepsOnlyTheStarsAndTheLockedImmunityRemovesThePlayerAfterFiveSeconds) {
     Launch();
     const json before = Counters();
