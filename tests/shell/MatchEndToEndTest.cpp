@@ -170,9 +170,10 @@ TEST_F(MatchEndToEnd, WonMatchKeepsTheBankAndTheStarsAndTheRewardDialogLeadsOn) 
     ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15));
     PlayMatch(Right);
     ContinueToReward();
-    // Missions: there is no missions window in this build; the map comes back.
+    // Missions: the missions window opens over the map.
     Click("Button:QuizReward:Missions");
     Step(1);
+    EXPECT_TRUE(Window("Window:Missions")["open"].get<bool>());
     EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
     EXPECT_FALSE(Window("Window:QuizReward")["open"].get<bool>());
 }
@@ -290,6 +291,10 @@ TEST_F(MatchEndToEnd, FiveMatchesCompleteTheFirstMissionsAndTheStarCatcherDouble
     const int before = Counters()["stars"].get<int>();
     Click("Button:Menu:Play");
     Step(0.5);
+    const json inventory = Window("Window:Inventory");
+    EXPECT_EQ(inventory["widgets"]["Widget:Inventory:StarscatcherTimer"], "visible") << inventory.dump();
+    EXPECT_EQ(inventory["texts"]["Text:Inventory:StarscatcherTimer"].get<std::string>().rfind("01:59:", 0), 0u)
+        << "the two hours of the period, counting down";
     Click("Button:Inventory:Play");
     ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 60)) << LogText();
     EXPECT_EQ(Quiz()["mode"], "online");
