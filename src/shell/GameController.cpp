@@ -765,6 +765,8 @@ void GameController::OpenDuelingClub() {
             ShowTransition(true);
             if (hud.loadExtraTry) hud.loadExtraTry();
         };
+        // The inventory's backdrop goes with it; the club dims the map itself.
+        ShowTransition(false);
         club->Open();
     } catch (const std::exception& e) {
         engine::Log::Warning(std::string("GameController: the dueling club is not available: ") + e.what());

@@ -328,6 +328,7 @@ TEST_F(MatchEndToEnd, TheDuelingClubOpensFromTheInventoryAndClosesBackToIt) {
     Click("Button:Inventory:DuelingClub");
     Step(0.5);
     EXPECT_FALSE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_FALSE(Window("Transition")["open"].get<bool>()) << "the inventory's backdrop would cover the club";
     json club = Window("Window:DuelingClub");
     ASSERT_TRUE(club["open"].get<bool>());
     EXPECT_EQ(club["texts"]["Text:DuelingClub:Task"], "Start a duel: race a rival to the goal and win 100 coins.");
@@ -346,6 +347,7 @@ TEST_F(MatchEndToEnd, TheDuelingClubOpensFromTheInventoryAndClosesBackToIt) {
     Step(0.5);
     EXPECT_FALSE(Window("Window:DuelingClub")["open"].get<bool>());
     EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_TRUE(Window("Transition")["open"].get<bool>()) << "the inventory opens as the HUD's Play opens it";
     Click("Button:Inventory:DuelingClub");
     Step(0.5);
     Click("Button:DuelingClub:Close");
