@@ -1,6 +1,7 @@
 // HeadlessDriver: the JSON-lines command loop of the headless game.
 #include "HeadlessDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -296,6 +297,33 @@ engine::Button* HeadlessDriver::FindButton(const json& command, std::string& err
     if (matches.empty()) {
         error = "no active button '" + id + "'";
         return nullptr;
+    }
+    if (command.contains("index")) {
+        // The N-th of the buttons with this id as the player sees them: top
+        // to bottom, then left to right (the rows of the missions window).
+        if (!command["index"].is_number_integer()) {
+            error = "\"index\" must be a whole number";
+            return nullptr;
+        }
+        const auto centre = [](const engine::Button* button) {
+            const auto* rect = button->GetGameObject().GetComponent<engine::RectTransform>();
+            if (rect == nullptr) return engine::Vector3{};
+            const engine::RectTransform::Rect local = rect->LocalRect();
+            return rect->TransformPoint(
+                {local.min.x + local.size.x * 0.5f, local.min.y + local.size.y * 0.5f, 0.0f});
+        };
+        std::stable_sort(matches.begin(), matches.end(), [&](const engine::Button* a, const engine::Button* b) {
+            const engine::Vector3 pa = centre(a);
+            const engine::Vector3 pb = centre(b);
+            return pa.y != pb.y ? pa.y > pb.y : pa.x < pb.x;
+        });
+        const int index = command["index"].get<int>();
+        if (index < 0 || index >= static_cast<int>(matches.size())) {
+            error = "button '" + id + "' has " + std::to_string(matches.size()) + " active, no index " +
+                    std::to_string(index);
+            return nullptr;
+        }
+        return matches[static_cast<std::size_t>(index)];
     }
     if (matches.size() > 1) {
         error = "button '" + id + "' is ambiguous (" + std::to_string(matches.size()) + " active); name its window";

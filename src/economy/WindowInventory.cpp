@@ -120,6 +120,7 @@ void WindowInventory::AttachHandlers() {
     OnClick(_auth, [this] {
         if (_services.socialLogin) _services.socialLogin();
     });
+    OnClick(byId("Button:Inventory:DuelingClub"), [this] { OnDuelingClub(); });
 }
 
 void WindowInventory::UpdateUI() {
@@ -146,6 +147,8 @@ void WindowInventory::UpdateUI() {
     if (_energyOfferWidget) _energyOfferWidget->Show(SaveController::IsHasEnergyBonus() ? "active" : "inactive");
     // 7
     if (_starscatcher) _starscatcher->Show(SaveController::GetTimerMultiplierStarsTimer() > 0 ? "visible" : "hidden");
+    if (ui::UIWidget* duel = _uiWindow->GetWidgetById("Button:Inventory:DuelingClub"))
+        duel->Show(_services.openDuelingClub ? "visible" : "hidden");
     // 8, 9
     if (_services.updateDuelTasks) _services.updateDuelTasks();
     if (_services.adsForceLoad) _services.adsForceLoad();
@@ -269,6 +272,14 @@ void WindowInventory::OnBonus(const std::string& shopState) {
     if (shopState == "visible:Immunity") shop->LoadDataImmunity();
     else if (shopState == "visible:ExtraTry") shop->LoadDataExtraTry();
     else if (shopState == "visible:FiftyFifty") shop->LoadDataFiftyFifty();
+}
+
+void WindowInventory::OnDuelingClub() {
+    if (!_services.openDuelingClub) return;
+    Click();
+    Hide();
+    if (core::CustomInputManager* input = core::CustomInputManager::Instance()) input->Clear();
+    _services.openDuelingClub();
 }
 
 }  // namespace economy

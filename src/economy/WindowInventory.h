@@ -45,6 +45,9 @@ public:
         std::function<void()> socialLogin;             // as the HUD's social button
         // The missions' star-multiplier countdown: subscribe a listener of remaining seconds.
         std::function<void(std::function<void(float)>)> subscribeMultiplierTimer;
+        // Opens the dueling club (its window closes back to this one); unset:
+        // the club's button is hidden.
+        std::function<void()> openDuelingClub;
     };
 
     engine::Ref<ui::UIWindow> _uiWindow;
@@ -73,6 +76,7 @@ public:
     void OnFreeTicket();
     void OnCloseAdError();
     void OnBonus(const std::string& shopState);
+    void OnDuelingClub();
 
 protected:
     void Update(float deltaTime) override;

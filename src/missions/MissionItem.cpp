@@ -168,7 +168,10 @@ void MissionItem::CreateReward() {
         engine::GameObject& object = builder.Instantiate(*view, root);
         if (auto* rect = object.GetComponent<engine::RectTransform>())
         {
-            rect->anchoredPosition = {45.0f + 95.0f * static_cast<float>(placed), 0.0f};
+            // Side by side from the container's left edge, at 0.6 of their size.
+            const engine::RectTransform* box = engine::RectTransform::Of(*root);
+            const float left = box != nullptr ? -box->Size().x * 0.5f : 0.0f;
+            rect->anchoredPosition = {left + 45.0f + 95.0f * static_cast<float>(placed), 0.0f};
             rect->localScale = {0.6f, 0.6f, 1.0f};
         }
         ++placed;

@@ -74,8 +74,8 @@ void WindowDuelingClub::Refresh() {
     const DuelingClubController* duel = DuelingClubController::Instance();
     if (!task || !task->isStart) {
         set("Text:DuelingClub:Task", engine::Localization::Text("ui:duel:noTask"));
-        set("Text:DuelingClub:Player", "");
-        set("Text:DuelingClub:Rival", "");
+        set("Text:DuelingClub:Player", "-");
+        set("Text:DuelingClub:Rival", "-");
         if (ui::UIWidget* search = _uiWindow->GetWidgetById("Button:Search:Duel")) search->Show("visible");
         return;
     }

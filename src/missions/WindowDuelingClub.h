@@ -2,9 +2,10 @@
 // running task with the player's and the rival's progress, and the search
 // button that starts a task ("Button:Search:Duel"). Closing ("Button:
 // DuelingClub:Close", or the back key while "visible") returns to the
-// inventory ("Window:Inventory", when it exists in this build).
+// inventory ("Window:Inventory").
 //
-// Created by the window registry; opened with Open. The texts are
+// Created by the window registry; opened with Open from the inventory's
+// dueling club button (GameController::OpenDuelingClub). The texts are
 // refreshed at every opening and search. Main thread.
 #pragma once
 

@@ -44,7 +44,7 @@ std::string IconPicture(const std::string& tag) {
     static const std::pair<const char*, const char*> kIcons[] = {
         {"rewardCoin", "coin"},         {"rewardStar", "star"},       {"rewardKey", "key"},
         {"rewardImmunity", "immunity"}, {"rewardFiftyFifty", "fifty_fifty"}, {"rewardExtraTry", "extra_try"},
-        {"rewardEnergy", "energy"},     {"rewardTrophy", "trophy"}};
+        {"rewardEnergy", "energy"},     {"rewardTrophy", "trophy"},   {"coin_1", "coin"}};
     for (const auto& [name, picture] : kIcons)
         if (tag == name) return picture;
     return tag;

@@ -34,6 +34,7 @@
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
 #include "missions/DuelingClubController.h"
+#include "missions/WindowDuelingClub.h"
 #include "missions/WindowMissions.h"
 #include "online/FireBaseController.h"
 #include "platform/AdsController.h"
@@ -714,7 +715,13 @@ void GameController::WireInventory(ui::Hud::Services& services) {
                             .adReady = [] { return platform::AdsAdapter::IsReady(); },
                             .showAd = [](std::function<void()> reward) { platform::AdsAdapter::ShowAds(std::move(reward)); },
                             .socialLogin = {},
-                            .subscribeMultiplierTimer = {}});
+                            .subscribeMultiplierTimer =
+                                [](std::function<void(float)> listener) {
+                                    if (missions::MissionsController* controller =
+                                            missions::MissionsController::Instance())
+                                        controller->Multiplier().AddListener(std::move(listener));
+                                },
+                            .openDuelingClub = [this] { OpenDuelingClub(); }});
     };
     services.openInventory = [inventory, wire] {
         try {
@@ -739,6 +746,31 @@ void GameController::WireInventory(ui::Hud::Services& services) {
                                .GetComponent<economy::WindowInventory>())
             dialog->UpdateUI();
     };
+}
+
+// The dueling club, from the inventory's button: its window closes back to
+// the inventory as the HUD's Play opens it (refresh, transition, extra try).
+void GameController::OpenDuelingClub() {
+    try {
+        ui::UIWindow* window = ui::WindowController::Instance()->GetWindow(missions::WindowDuelingClub::kWindowId);
+        auto* club = window->GetGameObject().GetComponent<missions::WindowDuelingClub>();
+        if (club == nullptr) {
+            engine::Log::Error("GameController: \"Window:DuelingClub\" has no WindowDuelingClub");
+            return;
+        }
+        club->openInventory = [this] {
+            if (Hud.Get() == nullptr) return;
+            const ui::Hud::Services& hud = Hud->GetServices();
+            if (hud.openInventory) hud.openInventory();
+            ShowTransition(true);
+            if (hud.loadExtraTry) hud.loadExtraTry();
+        };
+        // The inventory's backdrop goes with it; the club dims the map itself.
+        ShowTransition(false);
+        club->Open();
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("GameController: the dueling club is not available: ") + e.what());
+    }
 }
 
 void GameController::PlayMatchMusic() { engine::SoundManager::PlayMusic(engine::Random::Value() < 0.5f ? "Quiz" : "Quiz2"); }

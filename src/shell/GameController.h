@@ -143,6 +143,7 @@ private:
     void LeaveQuizScreen();
     void WireQuiz();
     void WireInventory(ui::Hud::Services& services);
+    void OpenDuelingClub();
     static void PlayMatchMusic();
     void PrepareAfterLoad(StartupContext& context);
     void FinishStartup();

@@ -55,6 +55,11 @@ protected:
         const json answer = Send({{"cmd", "click"}, {"id", id}});
         ASSERT_TRUE(answer["ok"].get<bool>()) << id << ": " << answer.dump();
     }
+    // The button of that id in the n-th row that shows it, top first.
+    void ClickRow(const std::string& id, int n) {
+        const json answer = Send({{"cmd", "click"}, {"id", id}, {"index", n}});
+        ASSERT_TRUE(answer["ok"].get<bool>()) << id << " " << n << ": " << answer.dump();
+    }
     json Quiz() { return Send({{"cmd", "quiz"}}); }
     json Window(const std::string& id) { return Send({{"cmd", "window"}, {"id", id}}); }
     json Counters() { return Send({{"cmd", "save"}})["counters"]; }
@@ -166,9 +171,10 @@ TEST_F(MatchEndToEnd, WonMatchKeepsTheBankAndTheStarsAndTheRewardDialogLeadsOn) 
     ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15));
     PlayMatch(Right);
     ContinueToReward();
-    // Missions: there is no missions window in this build; the map comes back.
+    // Missions: the missions window opens over the map.
     Click("Button:QuizReward:Missions");
     Step(1);
+    EXPECT_TRUE(Window("Window:Missions")["open"].get<bool>());
     EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
     EXPECT_FALSE(Window("Window:QuizReward")["open"].get<bool>());
 }
@@ -195,6 +201,170 @@ TEST_F(MatchEndToEnd, APlayedMatchAdvancesTheMissionsItCounts) {
     }
     EXPECT_GT(moved, 0) << before.dump() << "\n" << after.dump();
     EXPECT_EQ(LogText().find("the missions have no kind"), std::string::npos) << LogText();
+}
+
+// A fresh game's missions through real matches: five won offline matches
+// complete the three first missions; the reward dialog leads to the missions
+// window, whose rows collect them (the first collection brings the ticket
+// mission, the trophies start the star catcher); the next match, searched
+// for online, counts every star it wins twice.
+TEST_F(MatchEndToEnd, FiveMatchesCompleteTheFirstMissionsAndTheStarCatcherDoublesTheNextMatchsStars) {
+    Launch();
+    // The missions tutorial is taken as done: the HUD shows its missions
+    // button and the reward dialog offers the missions window.
+    Relaunch([](json& record) { record["MissionTutorial"] = true; });
+    json m = Send({{"cmd", "missions"}});
+    ASSERT_TRUE(m["loaded"].get<bool>()) << m.dump();
+    ASSERT_EQ(m["missions"].size(), 3u);
+    EXPECT_EQ(m["missions"][0]["id"], "quizComplete_accumulate");
+    EXPECT_EQ(m["missions"][1]["id"], "answersCorrect_accumulate");
+    EXPECT_EQ(m["missions"][2]["id"], "quizPrizes_stars_accumulate");
+    for (const json& mission : m["missions"]) EXPECT_EQ(mission["progress"], 0);
+
+    int starsWon = 0;
+    int rightAnswers = 0;
+    for (int match = 0; match < 5; ++match) {
+        StartMatch();
+        const json q = PlayMatch([&](const json& question) {
+            ++rightAnswers;
+            return Right(question);
+        });
+        starsWon += q["stars"].get<int>();
+        const json reward = ContinueToReward();
+        m = Send({{"cmd", "missions"}});
+        EXPECT_EQ(m["missions"][0]["progress"], match + 1) << m.dump();
+        EXPECT_EQ(m["missions"][2]["progress"], starsWon) << "the stars the screen awarded";
+        if (match < 4) {
+            EXPECT_EQ(m["missions"][0]["state"], "progress");
+            EXPECT_NE(reward["widgets"]["Button:QuizReward:NewGame"], "visible:missions");
+            Click("Button:QuizReward:Quit");
+            Step(1);
+            continue;
+        }
+        ASSERT_GE(rightAnswers, 50) << "five won matches answer the 50 questions of the second mission";
+        ASSERT_GE(starsWon, 150);
+        for (const json& mission : m["missions"]) EXPECT_EQ(mission["state"], "complete") << m.dump();
+        // A complete mission: the reward dialog leads to the missions window.
+        EXPECT_EQ(reward["widgets"]["Button:QuizReward:NewGame"], "visible:missions") << reward.dump();
+        Click("Button:QuizReward:Missions");
+        Step(2);
+    }
+    ASSERT_TRUE(Window("Window:Missions")["open"].get<bool>());
+    const int energy = Counters()["energy"].get<int>();
+    // The first collection ever: the row is replaced at the next tick by
+    // the ticket mission.
+    EXPECT_FALSE(Send({{"cmd", "click"}, {"id", "Button:MissionItem:CollectReward"}})["ok"].get<bool>())
+        << "three rows show the button";
+    ClickRow("Button:MissionItem:CollectReward", 0);
+    Step(1);
+    m = Send({{"cmd", "missions"}});
+    EXPECT_EQ(m["collected"], 1);
+    EXPECT_EQ(m["trophies"], 7);
+    EXPECT_EQ(m["missions"][0]["id"], "useBonuses_ticket_accumulate") << m.dump();
+    EXPECT_EQ(m["missions"][0]["state"], "progress");
+    EXPECT_EQ(Counters()["energy"], energy + 5) << "the mission's 5 energy";
+    EXPECT_EQ(m["starMultiplier"], 1);
+    // The other two: 7 + 10 + 13 trophies of 25 start the star catcher.
+    for (int left = 2; left > 0; --left) {
+        ClickRow("Button:MissionItem:CollectReward", 0);
+        Step(1);
+    }
+    m = Send({{"cmd", "missions"}});
+    EXPECT_EQ(m["collected"], 3);
+    EXPECT_EQ(m["trophies"], 5);
+    EXPECT_GT(m["multiplierEnd"].get<int>(), 0);
+    EXPECT_EQ(m["starMultiplier"], 2);
+    EXPECT_EQ(m["missions"][1]["state"], "wait");
+    EXPECT_EQ(m["missions"][2]["state"], "wait");
+    json window = Window("Window:Missions");
+    EXPECT_EQ(window["widgets"]["Widget:Missions:StarscatcherReward"], "visible") << window.dump();
+    EXPECT_EQ(window["widgets"]["Widget:Missions:Starcatcher:Timer"], "visible");
+    EXPECT_EQ(window["texts"]["Text:Missions:Multiplier:Value:Reward"], "x2");
+    Click("Button:Missions:Collect:Starscatcher");
+    Click("Button:DuelingClub:Close");
+    Step(1);
+    EXPECT_FALSE(Window("Window:Missions")["open"].get<bool>());
+    EXPECT_TRUE(Window("Window:Menu")["open"].get<bool>());
+
+    // The sixth match, online against bots, four right answers and then
+    // wrong ones until the player is out: every right answer's stars count
+    // twice, on the screen and in the saved stars.
+    const int before = Counters()["stars"].get<int>();
+    Click("Button:Menu:Play");
+    Step(0.5);
+    const json inventory = Window("Window:Inventory");
+    EXPECT_EQ(inventory["widgets"]["Widget:Inventory:StarscatcherTimer"], "visible") << inventory.dump();
+    EXPECT_EQ(inventory["texts"]["Text:Inventory:StarscatcherTimer"].get<std::string>().rfind("01:59:", 0), 0u)
+        << "the two hours of the period, counting down";
+    Click("Button:Inventory:Play");
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 60)) << LogText();
+    EXPECT_EQ(Quiz()["mode"], "online");
+    int difficulties = 0;
+    int right = 4;
+    const json q = PlayMatch([&](const json& question) {
+        if (right-- <= 0) return Wrong(question);
+        difficulties += question["difficulty"].get<int>();
+        return Right(question);
+    });
+    ASSERT_GT(difficulties, 0);
+    EXPECT_EQ(q["stars"], 2 * difficulties) << "the screen's stars";
+    EXPECT_EQ(Counters()["stars"].get<int>() - before, 2 * difficulties) << "the saved stars";
+    EXPECT_EQ(ContinueToReward()["texts"]["Text:QuizReward:SecondRewardAmount"], std::to_string(2 * difficulties));
+    m = Send({{"cmd", "missions"}});
+    EXPECT_EQ(m["missions"][0]["progress"], 0) << "no energy ticket in this match";
+}
+
+// The dueling club is reached from the inventory and closes back to it, by
+// its button and by the back key; a task started there counts the next match.
+TEST_F(MatchEndToEnd, TheDuelingClubOpensFromTheInventoryAndClosesBackToIt) {
+    Launch();
+    StartMatch();
+    PlayMatch(Right);
+    ContinueToReward();
+    Click("Button:QuizReward:Quit");
+    Step(1);
+
+    Click("Button:Menu:Play");
+    Step(0.5);
+    Click("Button:Inventory:DuelingClub");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_FALSE(Window("Transition")["open"].get<bool>()) << "the inventory's backdrop would cover the club";
+    json club = Window("Window:DuelingClub");
+    ASSERT_TRUE(club["open"].get<bool>());
+    EXPECT_EQ(club["texts"]["Text:DuelingClub:Task"], "Start a duel: race a rival to the goal and win 100 coins.");
+    Click("Button:Search:Duel");
+    Step(0.5);
+    const json duel = Send({{"cmd", "duel"}});
+    ASSERT_TRUE(duel["task"].is_object()) << duel.dump();
+    const int count = duel["task"]["count"].get<int>();
+    EXPECT_GE(count, 1) << "c (1 to 23) times the one match played";
+    EXPECT_LE(count, 23);
+    club = Window("Window:DuelingClub");
+    EXPECT_EQ(club["widgets"]["Button:Search:Duel"], "hidden");
+    EXPECT_EQ(club["texts"]["Text:DuelingClub:Player"], "0/" + std::to_string(count));
+
+    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:DuelingClub")["open"].get<bool>());
+    EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+    EXPECT_TRUE(Window("Transition")["open"].get<bool>()) << "the inventory opens as the HUD's Play opens it";
+    Click("Button:Inventory:DuelingClub");
+    Step(0.5);
+    Click("Button:DuelingClub:Close");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:DuelingClub")["open"].get<bool>());
+    ASSERT_TRUE(Window("Window:Inventory")["open"].get<bool>());
+
+    // The match started from there: the task moved on, or was settled (the
+    // rival of a short task may finish first; a win pays 100 coins).
+    Click("Button:Inventory:Play");
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["active"].get<bool>(); }, 15));
+    PlayMatch(Right);
+    const json after = Send({{"cmd", "duel"}, {"settle", true}});
+    if (after["task"].is_object()) {
+        EXPECT_GT(after["task"]["progress"].get<int>(), 0) << after.dump();
+    }
 }
 
 TEST_F(MatchEndToEnd, LostMatchKeepsOnlyTheStarsAndTheLockedImmunityRemovesThePlayerAfterFiveSeconds) {
