@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "ChildProcess.h"
@@ -37,10 +38,12 @@ struct Player {
         return screen["state"] == "visible:play" ||
                screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
     }
-    std::string LogText() {
-        std::string text;
-        for (const json& line : Send({{"cmd", "log"}})["lines"]) text += line["text"].get<std::string>() + "\n";
-        return text;
+    // The game's log file (the driver's "log" answer stops at its first lines).
+    std::string LogText() const {
+        std::ifstream in(std::filesystem::path(data.Path()) / "quizmap.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 };
 
@@ -115,6 +118,20 @@ protected:
         ASSERT_TRUE(p.Click("Button:Inventory:Play"));
     }
 
+    // Both past their offline matches, Play pressed on both, both on the
+    // first question of one room.
+    void IntoOneRoom() {
+        LaunchBoth();
+        RelaunchPastOfflineMatches();
+        ASSERT_NE(a.uid, b.uid);
+        PressPlay(a);
+        PressPlay(b);
+        ASSERT_TRUE(StepBothUntil([&] { return a.Quiz()["active"].get<bool>() && b.Quiz()["active"].get<bool>(); }, 60))
+            << a.LogText() << "\n----\n" << b.LogText();
+    }
+
+    bool FinishOpen(Player& p) { return p.Window("Window:QuizFinish")["open"].get<bool>(); }
+
     static const json* SeatOf(const json& quiz, const std::string& uid) {
         for (const json& seat : quiz["seats"])
             if (seat["id"] == uid) return &seat;
@@ -127,15 +144,8 @@ protected:
 };
 
 TEST_F(TwoPlayerMatch, TwoGamesShareOneRoomSeeEachOthersAnswersAndAKilledGameIsRemoved) {
-    LaunchBoth();
-    RelaunchPastOfflineMatches();
-    ASSERT_NE(a.uid, b.uid);
-    PressPlay(a);
-    PressPlay(b);
-
     // One room: both players and three bots, once the first 15 s wait ends.
-    ASSERT_TRUE(StepBothUntil([&] { return a.Quiz()["active"].get<bool>() && b.Quiz()["active"].get<bool>(); }, 60))
-        << a.LogText() << "\n----\n" << b.LogText();
+    IntoOneRoom();
     for (Player* p : {&a, &b}) {
         const json q = p->Quiz();
         EXPECT_EQ(q["mode"], "online");
@@ -227,6 +237,52 @@ TEST_F(TwoPlayerMatch, TwoGamesShareOneRoomSeeEachOthersAnswersAndAKilledGameIsR
     ASSERT_NE(seat, nullptr);
     EXPECT_TRUE((*seat)["removed"].get<bool>()) << last.dump();
     a.game.Quit();
+}
+
+TEST_F(TwoPlayerMatch, APlayerWhoLosesLeavesTheRoomAndTheOtherRemovesItByItsStatus) {
+    IntoOneRoom();
+    // b answers every question wrong and spends no immunity: its own game
+    // removes it, its finish dialog opens and it leaves the room as lost;
+    // a answers right and sees b removed through b's entry.
+    bool bLeft = false;
+    for (double t = 0.0; t < 120.0 && !bLeft; t += kStep) {
+        for (Player* p : {&a, &b}) {
+            const json q = p->Quiz();
+            if (!q["active"].get<bool>() || !q["open"].get<bool>() || q["seats"][0]["answered"].get<bool>()) continue;
+            const int right = q["correct"].get<int>();
+            p->Send({{"cmd", "answer"}, {"index", p == &a ? right : (right + 1) % 4}});
+        }
+        bLeft = FinishOpen(b);
+        ASSERT_TRUE(a.Step(kStep));
+        ASSERT_TRUE(b.Step(kStep));
+    }
+    ASSERT_TRUE(bLeft) << b.LogText();
+    EXPECT_NE(b.Window("Window:QuizFinish")["state"], "visible:1") << "b lost";
+    ASSERT_TRUE(StepBothUntil(
+        [&] {
+            const json q = a.Quiz();
+            const json* seat = SeatOf(q, b.uid);
+            return seat != nullptr && (*seat)["removed"].get<bool>() &&
+                   a.LogText().find("Player Lost = Kick") != std::string::npos;
+        },
+        10))
+        << a.Quiz().dump() << "\n" << a.LogText();
+    EXPECT_FALSE(FinishOpen(a)) << "a plays on against the bots";
+
+    // a now answers wrong and leaves too; once both have left, the service
+    // removes the room.
+    for (double t = 0.0; t < 120.0 && !FinishOpen(a); t += kStep) {
+        const json q = a.Quiz();
+        if (q["active"].get<bool>() && q["open"].get<bool>() && !q["seats"][0]["answered"].get<bool>())
+            a.Send({{"cmd", "answer"}, {"index", (q["correct"].get<int>() + 1) % 4}});
+        ASSERT_TRUE(a.Step(kStep));
+        ASSERT_TRUE(b.Step(kStep));
+    }
+    ASSERT_TRUE(FinishOpen(a)) << a.LogText();
+    ASSERT_TRUE(StepBothUntil([&] { return service.Log().find("removed (finished)") != std::string::npos; }, 10))
+        << service.Log();
+    a.game.Quit();
+    b.game.Quit();
 }
 
 }  // namespace
