@@ -163,6 +163,7 @@ void ConnectRoomHooks(RoomHookSources sources) {
         if (auto* bots = BotController::Instance()) bots->SetBots(strategies, avatars);
     };
     h.spendEnergy = std::move(sources.spendEnergy);
+    h.userAvatar = std::move(sources.userAvatar);
     h.hasSeat = [field](const std::string& uid) {
         IQuizField* f = field();
         return f != nullptr && f->HasKey(uid);
