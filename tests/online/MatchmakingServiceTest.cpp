@@ -217,6 +217,22 @@ TEST_F(MatchmakingServiceTest, MoreQuestionsOnceAndTheFinishedRoomGoes) {
     EXPECT_TRUE(gone);
 }
 
+TEST_F(MatchmakingServiceTest, AQuestionReportIsWrittenOnceByItsOwnPlayerWithTheServerTime) {
+    auto players = Players(2);
+    ASSERT_EQ(players.size(), 2u);
+    CloudPlayer& a = *players[0];
+    CloudPlayer& b = *players[1];
+    const std::string own = "reports/en_US/q17/" + a.Uid();
+    const json stamp = {{".sv", "timestamp"}};
+    EXPECT_NE(a.Set("reports/en_US/q17/" + b.Uid(), json{{"reason", 1}, {"created", stamp}}), "") << "another's entry";
+    EXPECT_NE(a.Set(own, json{{"reason", 9}, {"created", stamp}}), "") << "an unknown reason";
+    EXPECT_NE(a.Set(own, json{{"reason", 1}, {"created", 5}}), "") << "a time of the player's own";
+    EXPECT_NE(a.Set(own, json{{"reason", 1}, {"created", stamp}, {"note", "x"}}), "") << "other fields";
+    EXPECT_EQ(a.Set(own, json{{"reason", 1}, {"created", stamp}}), "");
+    EXPECT_NE(a.Set(own, json{{"reason", 2}, {"created", stamp}}), "") << "once per player and question";
+    EXPECT_FALSE(b.Get(own).has_value()) << "players do not read the reports";
+}
+
 TEST_F(MatchmakingServiceTest, RulesKeepPlayersToTheirOwnEntries) {
     auto players = Players(2);
     ASSERT_EQ(players.size(), 2u);
