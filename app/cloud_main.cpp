@@ -10,6 +10,7 @@
 //   quizmap-cloud admin get|set|update|remove PATH [JSON]
 //   quizmap-cloud admin journal check|salvage [--data-dir DIR]
 //   quizmap-cloud admin reward UID KIND QUANTITY
+//   quizmap-cloud admin reports [LANG]
 //                                        give a player an administrator
 //                                        reward (Users/UID/AdminRewards/KIND)
 //
@@ -22,6 +23,7 @@
 // lists what the journal holds and where it is damaged (exit 1 when it is),
 // salvage writes a new journal of every readable record and keeps the
 // damaged file beside it (Journal::scan, Journal::salvage).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -58,6 +60,9 @@ struct AdminArgs {
     std::string command;
     std::string path;
     std::string value;
+    // "admin reports [LANG]": the reports read as a list of questions.
+    bool reportList = false;
+    std::string reportLang;
 };
 
 int usage(const std::string& why) {
@@ -110,6 +115,20 @@ bool parseAdminArgs(const std::vector<std::string>& args, AdminArgs& out, std::s
         out.value = json{{std::to_string(kind), quantity}}.dump();
         return true;
     }
+    if (!positional.empty() && positional[0] == "reports") {
+        // reports [LANG] -> get reports[/LANG], printed as "LANG QUESTION COUNT" lines
+        if (positional.size() > 2) return (error = "admin reports takes at most a LANG", false);
+        out.command = "get";
+        out.reportList = true;
+        out.path = "reports";
+        if (positional.size() == 2) {
+            out.reportLang = positional[1];
+            if (out.reportLang.empty() || out.reportLang.find_first_of("./$#[]") != std::string::npos)
+                return (error = "admin reports: malformed LANG", false);
+            out.path += "/" + out.reportLang;
+        }
+        return true;
+    }
     if (positional.size() < 2) return (error = "admin needs a command and a path", false);
     out.command = positional[0];
     out.path = positional[1];
@@ -142,6 +161,31 @@ json awaitReply(websocket::stream<boost::asio::ip::tcp::socket>& ws, std::int64_
             return m["d"].value("b", json::object());
         }
     }
+}
+
+// The questions reported, most reports first: one "LANG QUESTION COUNT" line each.
+void printReports(const std::string& lang, const json& tree) {
+    struct Row {
+        std::string lang;
+        std::string question;
+        std::size_t count;
+    };
+    std::vector<Row> rows;
+    const auto addLanguage = [&rows](const std::string& code, const json& questions) {
+        if (!questions.is_object()) return;
+        for (const auto& [question, reports] : questions.items())
+            if (reports.is_object() && !reports.empty()) rows.push_back({code, question, reports.size()});
+    };
+    if (!lang.empty()) {
+        addLanguage(lang, tree);
+    } else if (tree.is_object()) {
+        for (const auto& [code, questions] : tree.items()) addLanguage(code, questions);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return a.lang != b.lang ? a.lang < b.lang : a.question < b.question;
+    });
+    for (const Row& r : rows) std::cout << r.lang << " " << r.question << " " << r.count << "\n";
 }
 
 json adminRequest(const AdminArgs& args, const cloud::Path& path, json& value) {
@@ -266,6 +310,10 @@ int runAdmin(const std::vector<std::string>& argv) {
             std::cerr << "quizmap-cloud admin: " << reply.value("s", "error") << ": " << reply.value("d", json()).dump()
                       << "\n";
             return 1;
+        }
+        if (args.reportList) {
+            printReports(args.reportLang, reply.value("d", json()));
+            return 0;
         }
         std::cout << (args.command == "get" ? reply.value("d", json()).dump() : std::string("ok")) << "\n";
         return 0;

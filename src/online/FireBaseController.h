@@ -108,6 +108,7 @@ public:
     // [SECTION] matchmaking, the room and the answer exchange (RoomSession)
     // What the room calls in the match model and the screen (quiz fills it).
     void SetRoomHooks(RoomHooks hooks);
+    [[nodiscard]] const RoomHooks& GetRoomHooks() const { return _roomHooks; }
     // The signed-in player's room session on the current connection; null
     // before the connection or without a signed-in user.
     [[nodiscard]] RoomSession* GetRoom();

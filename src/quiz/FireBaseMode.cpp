@@ -8,8 +8,10 @@
 #include "online/FireBaseController.h"
 #include "online/RoomHooks.h"
 #include "quiz/BotController.h"
+#include "quiz/EmojiController.h"
 #include "quiz/QuestionParse.h"
 #include "quiz/QuizController.h"
+#include "quiz/QuizeBonusController.h"
 
 namespace quiz {
 
@@ -133,6 +135,13 @@ void ConnectRoomHooks(RoomHookSources sources) {
     h.clearMatch = [] {
         if (auto* quiz = QuizController::Instance()) quiz->Clear();
     };
+    // Before a room seats its players: the emoji registrations, the bonus
+    // badges and the opponents' seat ids of the last room go.
+    h.clearSeats = [field] {
+        if (auto* emoji = EmojiController::Instance()) emoji->Clear();
+        if (auto* bonus = QuizeBonusController::Instance()) bonus->Clear();
+        if (IQuizField* f = field()) f->ClearID();
+    };
     h.seatPlayer = [field](const std::string& uid) {
         if (IQuizField* f = field()) {
             f->SetUsers(uid);
@@ -142,9 +151,10 @@ void ConnectRoomHooks(RoomHookSources sources) {
     h.setExtraTry = [field](const std::string& uid, bool extraTry, bool ticket) {
         if (IQuizField* f = field()) f->SetExtraTry(uid, extraTry, ticket);
     };
-    h.clearBotsAndQuestions = [] {
+    h.clearBotsAndQuestions = [field] {
         if (auto* quiz = QuizController::Instance()) quiz->Clear();
         if (auto* bots = BotController::Instance()) bots->Clear();
+        if (IQuizField* f = field()) f->ClearQuestion();
     };
     h.setStartTimer = [](double start) {
         if (auto* quiz = QuizController::Instance()) quiz->SetStartTimer(start);
@@ -153,6 +163,7 @@ void ConnectRoomHooks(RoomHookSources sources) {
         if (auto* bots = BotController::Instance()) bots->SetBots(strategies, avatars);
     };
     h.spendEnergy = std::move(sources.spendEnergy);
+    h.userAvatar = std::move(sources.userAvatar);
     h.hasSeat = [field](const std::string& uid) {
         IQuizField* f = field();
         return f != nullptr && f->HasKey(uid);

@@ -54,6 +54,10 @@ struct RoomHookSources {
     std::function<bool()> isStartFindGame;
     std::function<void()> clearFindGame;
     std::function<void()> spendEnergy;
+    // A human opponent's picture from its card (AvatarController.UserAvatarByPath).
+    std::function<void(const std::string& uid, const std::string& fbId, const std::string& photo,
+                       const std::string& frame, int avatarIndex)>
+        userAvatar;
 };
 void ConnectRoomHooks(RoomHookSources sources);
 

@@ -36,10 +36,14 @@ public:
     virtual void AddQuestion(int index, const QuestionParse::QuestionData& data) = 0;
     // Number of questions loaded.
     virtual int GetCurrentQuestion() const = 0;
+    // Forgets every loaded question (a room read starts its own list).
+    virtual void ClearQuestion() = 0;
 
     // ---- Seats -----------------------------------------------------------------
     // Seats a player: the local player in seat 0, others in the first free seat.
     virtual void SetUsers(const std::string& id) = 0;
+    // Blanks the opponent seats' ids (seats 1 to 4) before a room seats its players.
+    virtual void ClearID() = 0;
     virtual bool HasKey(const std::string& id) const = 0;
     // Seats not removed (occupied or not).
     virtual int GetUsersInGame() const = 0;

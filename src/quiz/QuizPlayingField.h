@@ -126,7 +126,7 @@ public:
     void Reload();
     void Clear() override;
     void AddQuestion(int index, const QuestionParse::QuestionData& data) override;
-    void ClearQuestion() { _checkQuestion.clear(); }
+    void ClearQuestion() override { _checkQuestion.clear(); }
     [[nodiscard]] int GetCurrentQuestion() const override { return static_cast<int>(_checkQuestion.size()); }
     [[nodiscard]] int GetCorrectAnswer() const { return CorrectAnswer; }
     void CreateQuestion();
@@ -145,7 +145,7 @@ public:
 
     // ---- Seats -----------------------------------------------------------------------
     void SetUsers(const std::string& id) override;
-    void ClearID();
+    void ClearID() override;
     [[nodiscard]] int GetIndexByID(const std::string& ID) const;
     [[nodiscard]] bool HasKey(const std::string& id) const override { return GetIndexByID(id) >= 0; }
     [[nodiscard]] int GetUsersInGame() const override;

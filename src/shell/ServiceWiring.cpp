@@ -345,6 +345,17 @@ void ConnectOnlineMatch(GameController& controller) {
                 if (economy::TimerController* timers = economy::TimerController::Instance())
                     timers->UpdateEnergy(persistence::SaveController::GetEnergy() - 1);
             },
+        // A human opponent: until the avatar controller loads pictures by
+        // path, its seat shows the default avatar of its card's index.
+        .userAvatar =
+            [&controller](const std::string& uid, const std::string&, const std::string&, const std::string& frame,
+                          int avatarIndex) {
+                quiz::QuizPlayingField* screen = controller.QuizScreen();
+                if (screen == nullptr) return;
+                char sprite[16];
+                std::snprintf(sprite, sizeof sprite, "avatar_%02d", ((avatarIndex % 12) + 12) % 12);
+                screen->SetUserIcon(uid, sprite, frame);
+            },
     });
 }
 

@@ -121,6 +121,32 @@ TEST_F(MatchmakingServiceTest, RoomsFormAsTheyShould) {
     }
 }
 
+TEST_F(MatchmakingServiceTest, ALateForceOfASeatedPlayerMakesNoSecondRoom) {
+    auto players = Players(2);
+    ASSERT_EQ(players.size(), 2u);
+    CloudPlayer& first = *players[0];
+    CloudPlayer& late = *players[1];
+    const std::string lateEntry = "match/en_US/" + late.Uid();
+    EXPECT_EQ(first.Set("match/en_US/" + first.Uid(), 1), "");
+    EXPECT_EQ(late.Set(lateEntry, 1), "");
+    EXPECT_EQ(first.Set("match/en_US/" + first.Uid(), 2), "");
+    const std::string gid = RoomOf(first);
+    ASSERT_FALSE(gid.empty());
+    ASSERT_EQ(RoomOf(late), gid);
+    // The late player's own 15 s wait ends after its room was named: its
+    // entry of 2 is consumed and it stays in the room it has.
+    EXPECT_EQ(late.Set(lateEntry, 2), "");
+    EXPECT_TRUE(late.WaitFor(lateEntry, [](const json& v) { return v.is_null(); }));
+    EXPECT_EQ(late.Get("Users/" + late.Uid() + "/gameId").value_or(json()), json(gid));
+    // Once it has left that room, a new search gets a new room.
+    EXPECT_EQ(late.Set("games/" + gid + "/players/" + late.Uid() + "/status", "lost"), "");
+    EXPECT_EQ(late.Set("Users/" + late.Uid() + "/gameId", ""), "");
+    EXPECT_EQ(late.Set(lateEntry, 2), "");
+    const std::string next = RoomOf(late);
+    EXPECT_FALSE(next.empty());
+    EXPECT_NE(next, gid);
+}
+
 TEST_F(MatchmakingServiceTest, MoreQuestionsOnceAndTheFinishedRoomGoes) {
     auto players = Players(2);
     ASSERT_EQ(players.size(), 2u);
@@ -189,6 +215,22 @@ TEST_F(MatchmakingServiceTest, MoreQuestionsOnceAndTheFinishedRoomGoes) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone);
+}
+
+TEST_F(MatchmakingServiceTest, AQuestionReportIsWrittenOnceByItsOwnPlayerWithTheServerTime) {
+    auto players = Players(2);
+    ASSERT_EQ(players.size(), 2u);
+    CloudPlayer& a = *players[0];
+    CloudPlayer& b = *players[1];
+    const std::string own = "reports/en_US/q17/" + a.Uid();
+    const json stamp = {{".sv", "timestamp"}};
+    EXPECT_NE(a.Set("reports/en_US/q17/" + b.Uid(), json{{"reason", 1}, {"created", stamp}}), "") << "another's entry";
+    EXPECT_NE(a.Set(own, json{{"reason", 9}, {"created", stamp}}), "") << "an unknown reason";
+    EXPECT_NE(a.Set(own, json{{"reason", 1}, {"created", 5}}), "") << "a time of the player's own";
+    EXPECT_NE(a.Set(own, json{{"reason", 1}, {"created", stamp}, {"note", "x"}}), "") << "other fields";
+    EXPECT_EQ(a.Set(own, json{{"reason", 1}, {"created", stamp}}), "");
+    EXPECT_NE(a.Set(own, json{{"reason", 2}, {"created", stamp}}), "") << "once per player and question";
+    EXPECT_FALSE(b.Get(own).has_value()) << "players do not read the reports";
 }
 
 TEST_F(MatchmakingServiceTest, RulesKeepPlayersToTheirOwnEntries) {

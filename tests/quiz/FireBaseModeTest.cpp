@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "QuizTestSupport.h"
+#include "online/FireBaseController.h"
 #include "quiz/FireBaseMode.h"
 
 namespace quiz_test {
@@ -46,6 +47,27 @@ TEST_F(FireBaseModeTest, TheFourthQuestionMakesTheMatchReady) {
     ASSERT_EQ(field().questions.size(), 4u);
     // Difficulty as decimal text and a mark as text are read.
     EXPECT_EQ(field().questions[3].DifficultyActive, 3);
+}
+
+// A room read starts from blank opponent seats and no questions: the last
+// room's opponents and questions do not carry over into the next room.
+TEST_F(FireBaseModeTest, ARoomReadClearsTheLastRoomsOpponentsAndQuestions) {
+    quiz::ConnectRoomHooks({});
+    const online::RoomHooks& hooks = online::FireBaseController::Instance()->GetRoomHooks();
+    ASSERT_TRUE(hooks.clearSeats && hooks.clearBotsAndQuestions && hooks.seatPlayer);
+    hooks.seatPlayer("old-1");
+    hooks.seatPlayer("old-2");
+    for (int i = 0; i < 4; ++i) mode.UpdateData(std::to_string(i), SnapshotOf(std::to_string(i), Question("q", 2, json{1, 0, 0, 0})));
+    ASSERT_EQ(field().questions.size(), 4u);
+
+    hooks.clearSeats();
+    hooks.seatPlayer("new-1");
+    hooks.clearBotsAndQuestions();
+    EXPECT_FALSE(field().HasKey("old-1"));
+    EXPECT_FALSE(field().HasKey("old-2"));
+    EXPECT_EQ(field().seats[1].ID, "new-1") << "the first opponent seat is free again";
+    EXPECT_TRUE(field().questions.empty());
+    online::FireBaseController::Instance()->SetRoomHooks({});
 }
 
 TEST_F(FireBaseModeTest, UnreadableRecordsAreSkipped) {

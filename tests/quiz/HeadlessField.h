@@ -108,6 +108,10 @@ public:
         questions.emplace(index, data);
     }
     int GetCurrentQuestion() const override { return static_cast<int>(questions.size()); }
+    void ClearQuestion() override { questions.clear(); }
+    void ClearID() override {
+        for (std::size_t i = 1; i < 5; ++i) seats[i].ID.clear();
+    }
     void SetUsers(const std::string& id) override {
         if (id == quiz::QuizController::LocalPlayerId()) {
             seats[0].ID = id;

@@ -153,25 +153,44 @@ void Matchmaker::FormRoom(Language& lang, std::vector<std::string> uids) {
         lang.waiting.erase(uid);
         lang.seating.insert(uid);
     }
-    // Read every card, then write the room.
+    // Read every card and room id, then write the room.
     struct Pending {
         std::vector<json> cards;
+        std::vector<json> gameIds;
         std::size_t left;
     };
-    auto pending = std::make_shared<Pending>(Pending{std::vector<json>(uids.size()), uids.size()});
+    auto pending = std::make_shared<Pending>(
+        Pending{std::vector<json>(uids.size()), std::vector<json>(uids.size()), 2 * uids.size()});
     Language* l = &lang;
+    const auto done = [this, l, uids, pending] {
+        if (--pending->left == 0 && _client) WriteRoom(*l, uids, std::move(pending->cards), std::move(pending->gameIds));
+    };
     for (std::size_t i = 0; i < uids.size(); ++i) {
         _client->Ref("Users/" + uids[i] + "/public_info")
-            .GetValue([this, l, uids, pending, i](const DatabaseError& e, const DataSnapshot& card) {
+            .GetValue([this, uids, pending, i, done](const DatabaseError& e, const DataSnapshot& card) {
                 std::lock_guard lock(_mutex);
                 if (e) {
                     Log("card of " + uids[i] + ": " + e.Code());
                 } else {
                     pending->cards[i] = card.Value();
                 }
-                if (--pending->left == 0 && _client) WriteRoom(*l, uids, std::move(pending->cards));
+                done();
+            });
+        _client->Ref("Users/" + uids[i] + "/gameId")
+            .GetValue([this, pending, i, done](const DatabaseError& e, const DataSnapshot& gameId) {
+                std::lock_guard lock(_mutex);
+                if (!e) pending->gameIds[i] = gameId.Value();
+                done();
             });
     }
+}
+
+bool Matchmaker::IsSeatedIn(const std::string& uid, const json& gameId) const {
+    if (!gameId.is_string()) return false;
+    const auto room = _rooms.find(gameId.get<std::string>());
+    if (room == _rooms.end()) return false;
+    const auto status = room->second.status.find(uid);
+    return status != room->second.status.end() && !IsFinished(status->second);
 }
 
 void Matchmaker::Batch(Room& room, const QuestionPool& pool, std::size_t count, json& into,
@@ -184,14 +203,23 @@ void Matchmaker::Batch(Room& room, const QuestionPool& pool, std::size_t count, 
     }
 }
 
-void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::vector<json> cards) {
+void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::vector<json> cards,
+                           std::vector<json> gameIds) {
     // A player without a readable card cannot be shown by the others: its
-    // entry is consumed and it is left out.
+    // entry is consumed and it is left out. So is an entry of a player whose
+    // gameId still names a running room where it plays: the game's 15 s
+    // wait ended while its room was being written, and it wrote its entry
+    // again after the service had taken it (a game that gives a room up
+    // clears its gameId first).
     std::vector<std::string> seated;
     json players = json::object();
     json consume = json::object();
     for (std::size_t i = 0; i < uids.size(); ++i) {
         consume["match/" + lang.code + "/" + uids[i]] = nullptr;
+        if (IsSeatedIn(uids[i], gameIds[i])) {
+            Log("entry of " + uids[i] + " dropped: it plays in " + gameIds[i].get<std::string>());
+            continue;
+        }
         if (!cards[i].is_object()) {
             Log("no card for " + uids[i] + "; entry dropped");
             continue;
@@ -200,8 +228,11 @@ void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::v
         players[uids[i]] = {{"public_info", cards[i]}, {"status", kStatusPlaying}};
     }
     if (seated.empty()) {
-        for (const auto& uid : uids) lang.seating.erase(uid);
-        _client->Root().UpdateChildren(consume);
+        Language* l = &lang;
+        _client->Root().UpdateChildren(consume, [this, l, uids](const DatabaseError&) {
+            std::lock_guard lock(_mutex);
+            for (const auto& uid : uids) l->seating.erase(uid);
+        });
         return;
     }
     const std::string gid = NewRoomId();

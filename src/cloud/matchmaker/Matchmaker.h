@@ -13,7 +13,9 @@
 //   - an entry that turns 2 (the client waited 15 s) gets a room at once,
 //     with up to four others who wait in its language (longest first) and
 //     bots in the free seats;
-//   - an entry of 1 never times out here: the client's own 15 s wait decides.
+//   - an entry of 1 never times out here: the client's own 15 s wait decides;
+//   - an entry of a player whose gameId names a running room where it still
+//     plays is consumed without a room (a late force of a seated player).
 // For each room it writes, in this order: games/<gid> (start as the
 // database's write time, the players' cards copied with the status "play",
 // bot strategies and avatars, the first batch of questions), then
@@ -114,7 +116,10 @@ private:
     void OnEntries(Language& lang, const client::DataSnapshot& entries);
     void FormRooms(Language& lang);
     void FormRoom(Language& lang, std::vector<std::string> uids);
-    void WriteRoom(Language& lang, std::vector<std::string> uids, std::vector<nlohmann::json> cards);
+    void WriteRoom(Language& lang, std::vector<std::string> uids, std::vector<nlohmann::json> cards,
+                   std::vector<nlohmann::json> gameIds);
+    // `gameId` names a room of this service where `uid` still plays.
+    [[nodiscard]] bool IsSeatedIn(const std::string& uid, const nlohmann::json& gameId) const;
     void WatchRoom(const std::string& gid);
     void OnLoadNext(const std::string& gid, bool value);
     void OnStatus(const std::string& gid, const std::string& uid, const client::DataSnapshot& status);

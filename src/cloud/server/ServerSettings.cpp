@@ -231,6 +231,7 @@ std::string ServerSettings::helpText() {
     out << "usage: quizmap-cloud [SETTINGS]\n"
            "       quizmap-cloud admin [--server HOST:PORT] [--data-dir DIR | --admin-token-file FILE]\n"
            "                           get|set|update|remove PATH [JSON]\n"
+           "                           | reward UID KIND QUANTITY | reports [LANG]\n"
            "       quizmap-cloud admin journal check|salvage [--data-dir DIR]   (service stopped)\n\n"
            "The realtime database service. Settings (also keys of the --config file):\n";
     for (const auto& option : kOptions) {
