@@ -72,7 +72,9 @@ protected:
         ASSERT_TRUE(StepBothUntil([&] { return a.LoadingEnded() && b.LoadingEnded(); }, 120))
             << a.LogText() << "\n----\n" << b.LogText();
         for (Player* p : {&a, &b}) {
-            if (p->Window("LoadingScreen")["state"] != "visible:play") ASSERT_TRUE(p->Click("Button:LoadingScreen:Agree"));
+            if (p->Window("LoadingScreen")["state"] != "visible:play") {
+                ASSERT_TRUE(p->Click("Button:LoadingScreen:Agree"));
+            }
             ASSERT_TRUE(p->Click("Button:LoadingScreen:Play"));
         }
         StepBoth(1);
