@@ -28,6 +28,7 @@
 #include "persistence/SaveController.h"
 #include "platform/AnalyticsSink.h"
 #include "core/SingletonRegistry.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "support/ProcessState.h"
 
@@ -36,36 +37,7 @@ namespace economy_test {
 // A fixed start of the server clock: 2026-03-01 12:00:00 UTC.
 constexpr std::int64_t kServerStart = 1772366400;
 
-// Collects log lines of every level while alive.
-class LogCapture {
-public:
-    LogCapture()
-        : _subscription([this](engine::LogLevel level, std::string_view text) {
-              std::lock_guard lock(_mutex);
-              _lines.push_back({level, std::string(text)});
-          }) {}
-    bool Contains(engine::LogLevel level, std::string_view part) const {
-        std::lock_guard lock(_mutex);
-        for (const auto& line : _lines)
-            if (line.level == level && line.text.find(part) != std::string::npos) return true;
-        return false;
-    }
-    bool Errors() const {
-        std::lock_guard lock(_mutex);
-        for (const auto& line : _lines)
-            if (line.level == engine::LogLevel::Error) return true;
-        return false;
-    }
-
-private:
-    struct Line {
-        engine::LogLevel level;
-        std::string text;
-    };
-    mutable std::mutex _mutex;
-    std::vector<Line> _lines;
-    engine::LogSubscription _subscription;
-};
+using LogCapture = testsupport::LogCapture;
 
 class EconomyTest : public ::testing::Test {
 protected:

@@ -35,6 +35,7 @@
 #include "platform/AnalyticsSink.h"
 #include "quiz/BotController.h"
 #include "quiz/QuizController.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 
 namespace quiz_test {
@@ -51,29 +52,7 @@ inline quiz::IMode::Snapshot SnapshotOf(std::string key, const nlohmann::json& j
     return node ? quiz::IMode::Snapshot(std::move(key), std::move(*node)) : quiz::IMode::Snapshot();
 }
 
-class LogCapture {
-public:
-    LogCapture()
-        : _subscription([this](engine::LogLevel level, std::string_view text) {
-              std::lock_guard lock(_mutex);
-              _lines.push_back({level, std::string(text)});
-          }) {}
-    bool Contains(engine::LogLevel level, std::string_view part) const {
-        std::lock_guard lock(_mutex);
-        for (const auto& line : _lines)
-            if (line.level == level && line.text.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    struct Line {
-        engine::LogLevel level;
-        std::string text;
-    };
-    mutable std::mutex _mutex;
-    std::vector<Line> _lines;
-    engine::LogSubscription _subscription;
-};
+using LogCapture = testsupport::LogCapture;
 
 // Starts everything a match needs; `frame` is the length of one frame.
 class QuizWorld {
