@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include "economy/EconomyBehaviours.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
@@ -64,30 +66,15 @@ void BuildMap(engine::GameObject& layer) {
 }
 
 void BM_MapScreenFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
     {
         engine::Engine engine;
-        render::GameWindow::Options options;
-        options.artFolder = std::string(QUIZMAP_BINARY_DIR) + "/assets/art";
-        options.width = static_cast<int>(state.range(0));
-        options.height = static_cast<int>(state.range(1));
-        std::string error;
-        std::unique_ptr<render::GameWindow> window = render::GameWindow::Open(options, error);
-        if (!window) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        std::unique_ptr<render::GameWindow> window = bench::OpenBenchWindow(state);
+        if (!window) return;
         ui::WindowController* windows = ui::WindowController::Instance();
         windows->Init();
         BuildMap(*windows->Layer("Game"));
         windows->GetWindow("Window:Menu")->Show("visible", false);
-        engine.RunFrames(2, 1.0 / 60.0);
-        window->Render(engine);   // pictures and texts are loaded once
-        for (auto _ : state) {
-            engine.Step(1.0 / 60.0);
-            window->Render(engine);
-        }
+        bench::MeasureFrames(engine, *window, state);
     }
     core::SingletonRegistry::ResetForTests();
 }
@@ -99,8 +86,6 @@ BENCHMARK(BM_MapScreenFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchma
 // the view gliding after a drag; one frame stepped, drawn and presented
 // per iteration.
 void BM_AuthoredMapScreenFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("quizmap-bench-map-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
@@ -112,16 +97,8 @@ void BM_AuthoredMapScreenFrame(benchmark::State& state) {
     persistence::Misc::ResetForTests();
     {
         engine::Engine engine;
-        render::GameWindow::Options options;
-        options.artFolder = std::string(QUIZMAP_BINARY_DIR) + "/assets/art";
-        options.width = static_cast<int>(state.range(0));
-        options.height = static_cast<int>(state.range(1));
-        std::string error;
-        std::unique_ptr<render::GameWindow> window = render::GameWindow::Open(options, error);
-        if (!window) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        std::unique_ptr<render::GameWindow> window = bench::OpenBenchWindow(state);
+        if (!window) return;
         persistence::SaveController::Load();
         for (int i = 1; i <= 6; ++i) persistence::SaveController::SaveJustLocation("MapLocation_" + std::to_string(i));
         ui::WindowController* windows = ui::WindowController::Instance();

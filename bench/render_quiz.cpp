@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWindow.h"
+
 #include "core/SingletonRegistry.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
@@ -54,29 +56,14 @@ void FillQuiz(ui::UIWindow& quiz) {
 }
 
 void BM_QuizScreenFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
     {
         engine::Engine engine;
-        render::GameWindow::Options options;
-        options.artFolder = std::string(QUIZMAP_BINARY_DIR) + "/assets/art";
-        options.width = static_cast<int>(state.range(0));
-        options.height = static_cast<int>(state.range(1));
-        std::string error;
-        std::unique_ptr<render::GameWindow> window = render::GameWindow::Open(options, error);
-        if (!window) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        std::unique_ptr<render::GameWindow> window = bench::OpenBenchWindow(state);
+        if (!window) return;
         ui::WindowController* windows = ui::WindowController::Instance();
         windows->Init();
         FillQuiz(*windows->GetWindow("Game:Quiz"));
-        engine.RunFrames(2, 1.0 / 60.0);
-        window->Render(engine);   // pictures and texts are loaded once
-        for (auto _ : state) {
-            engine.Step(1.0 / 60.0);
-            window->Render(engine);
-        }
+        bench::MeasureFrames(engine, *window, state);
     }
     core::SingletonRegistry::ResetForTests();
 }
