@@ -19,9 +19,11 @@ public:
         settings.host = "127.0.0.1";
         settings.port = 0;
         settings.dataDir = dir.string();
-        log = std::make_shared<cloud::ServerLog>([this](std::string_view line) {
-            std::lock_guard lock(mutex);
-            lines.emplace_back(line);
+        // The log's writer thread may still hand over a line while the
+        // fixture is being destroyed, so the lines live as long as the sink.
+        log = std::make_shared<cloud::ServerLog>([captured = captured](std::string_view line) {
+            std::lock_guard lock(captured->mutex);
+            captured->lines.emplace_back(line);
         });
         server = std::make_unique<cloud::CloudServer>(settings, log);
         std::string error;
@@ -36,8 +38,8 @@ public:
     std::uint16_t port() const { return server->port(); }
     bool logged(const std::string& text) {
         log->flush();
-        std::lock_guard lock(mutex);
-        for (const auto& line : lines) {
+        std::lock_guard lock(captured->mutex);
+        for (const auto& line : captured->lines) {
             if (line.find(text) != std::string::npos) return true;
         }
         return false;
@@ -48,6 +50,11 @@ public:
     std::unique_ptr<cloud::CloudServer> server;
     bool started = false;
     std::string startError;
-    std::mutex mutex;
-    std::vector<std::string> lines;
+
+private:
+    struct Captured {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Captured> captured = std::make_shared<Captured>();
 };
