@@ -42,6 +42,9 @@ class Singleton : public engine::Component {
 public:
     // The instance, created on demand; null while shutting down.
     static T* Instance();
+    // The instance if one exists (adopting one found in the scenes), never
+    // creating one: for callers that only use it when someone else made it.
+    static T* Existing();
 
     // The name the instance's object is named after.
     static std::string SingletonName() { return TypeName<T>(); }
@@ -110,6 +113,16 @@ T* Singleton<T>::Instance() {
     T& created = object.AddComponent<T>();
     // Awake may have looked the instance up already; that found `created`.
     return Adopt(&created);
+}
+
+template <class T>
+T* Singleton<T>::Existing() {
+    if (m_ShuttingDown) return nullptr;
+    std::lock_guard lock(m_Lock);
+    engine::Engine* engine = engine::Engine::TryCurrent();
+    if (engine == nullptr || engine->IsQuitting()) return nullptr;
+    if (m_Instance != nullptr) return m_Instance->IsDestroyed() ? nullptr : m_Instance;
+    return Adopt(engine->FindObjectOfType<T>(true));
 }
 
 }  // namespace core

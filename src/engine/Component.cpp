@@ -33,8 +33,11 @@ void Component::SetEnabled(bool enabled) {
     Reconcile();
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return _enabled && !_destroyRequested && _gameObject != nullptr && _gameObject->ActiveInHierarchy();
+bool Component::IsActiveAndEnabled() const { return IsLive(false); }
+
+bool Component::IsLive(bool objectActive) const {
+    return _enabled && !_destroyRequested && _gameObject != nullptr &&
+           (objectActive || _gameObject->ActiveInHierarchy());
 }
 
 void Component::Destroy() {
@@ -97,8 +100,8 @@ void Component::Reconcile() {
     if (!_gameObject->ActiveInHierarchy()) StopAllRoutines();
 }
 
-bool Component::PrepareFrame() {
-    if (!IsActiveAndEnabled() || !_enabledNotified) return false;
+bool Component::PrepareFrame(bool objectActive) {
+    if (!IsLive(objectActive) || !_enabledNotified) return false;
     if (!_started) {
         _started = true;
         CallHook(*this, "Start", [this] { Start(); });
@@ -106,8 +109,8 @@ bool Component::PrepareFrame() {
     return true;
 }
 
-void Component::RunUpdate(float deltaTime) {
-    if (!_started || !IsActiveAndEnabled() || !_enabledNotified) return;
+void Component::RunUpdate(float deltaTime, bool objectActive) {
+    if (!_started || !IsLive(objectActive) || !_enabledNotified) return;
     CallHook(*this, "Update", [this, deltaTime] { Update(deltaTime); });
 }
 

@@ -94,8 +94,12 @@ private:
     // OnDisable as needed (and stops routines when the object went inactive).
     void Reconcile();
     // Engine side: runs Start when due; answers whether Update may run.
-    bool PrepareFrame();
-    void RunUpdate(float deltaTime);
+    // `objectActive`: the engine knows the object is active in hierarchy
+    // (nothing was activated, deactivated or moved since it looked), which
+    // spares the walk up to the root.
+    bool PrepareFrame(bool objectActive = false);
+    void RunUpdate(float deltaTime, bool objectActive = false);
+    [[nodiscard]] bool IsLive(bool objectActive) const;
     void NotifyPause(bool paused);
     void NotifyQuit();
     // Engine side, at the end of the frame: OnDisable (when live) then

@@ -155,11 +155,14 @@ void Engine::RunStartAndUpdate() {
     // The buffers are kept between frames: an idle frame allocates nothing.
     std::vector<Ref<Component>>& live = _frameComponents;
     CollectLiveComponents(live, _frameObjects);
+    // Every collected object was active in hierarchy; while no hook changes
+    // the hierarchy, that still holds and needs no walk up per component.
+    const std::uint64_t collected = _hierarchyVersion;
     for (const Ref<Component>& c : live)
-        if (Component* component = c.Get()) component->PrepareFrame();
+        if (Component* component = c.Get()) component->PrepareFrame(_hierarchyVersion == collected);
     const float delta = DeltaTime();
     for (const Ref<Component>& c : live)
-        if (Component* component = c.Get()) component->RunUpdate(delta);
+        if (Component* component = c.Get()) component->RunUpdate(delta, _hierarchyVersion == collected);
     live.clear();
 }
 
@@ -262,11 +265,14 @@ std::vector<Ref<Component>> Engine::LiveComponents() const {
 void Engine::CollectLiveComponents(std::vector<Ref<Component>>& live, std::vector<GameObject*>& objects) const {
     live.clear();
     objects.clear();
+    // Only the active part of each tree is walked (pools keep many inactive
+    // objects); what it yields is active in hierarchy, so each component
+    // needs only its own flags.
     for (Scene* scene : {_activeScene.get(), _persistentScene.get()})
-        for (const auto& root : scene->_roots) root->CollectSubtree(objects);
+        for (const auto& root : scene->_roots) root->CollectActiveSubtree(objects);
     for (GameObject* o : objects)
         for (const auto& c : o->_components)
-            if (c->IsActiveAndEnabled()) live.emplace_back(c.get());
+            if (c->_enabled && !c->_destroyRequested) live.emplace_back(c.get());
     objects.clear();
 }
 

@@ -135,6 +135,9 @@ public:
     [[nodiscard]] bool InFrame() const { return _inFrame; }
 
     [[nodiscard]] RoutineScheduler& Routines() { return _routines; }
+    // Called whenever an object is activated, deactivated or moved: the
+    // frame's update pass then checks each component's object again.
+    void NoteHierarchyChange() { ++_hierarchyVersion; }
     [[nodiscard]] Input& GetInput() { return _input; }
 
 private:
@@ -166,6 +169,7 @@ private:
     std::unique_ptr<Scene> _persistentScene;
     std::unique_ptr<FrameClock> _frameClock;
     RoutineScheduler _routines;
+    std::uint64_t _hierarchyVersion = 0;
     Input _input;
     std::vector<Ref<GameObject>> _destroyObjects;
     std::vector<Ref<Component>> _destroyComponents;

@@ -164,7 +164,14 @@ void GameObject::CollectSubtree(std::vector<GameObject*>& out) {
     for (const auto& child : _children) child->CollectSubtree(out);
 }
 
+void GameObject::CollectActiveSubtree(std::vector<GameObject*>& out) {
+    if (!_activeSelf) return;
+    out.push_back(this);
+    for (const auto& child : _children) child->CollectActiveSubtree(out);
+}
+
 void GameObject::ReconcileSubtree() {
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     std::vector<GameObject*> subtree;
     CollectSubtree(subtree);
     std::vector<Ref<Component>> components;

@@ -144,13 +144,23 @@ private:
     template <class T>
     void CollectComponents(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !ActiveInHierarchy()) return;
+        CollectComponentsBelow(found, includeInactive);
+    }
+    // The walk under an object already known to be active (or when inactive
+    // ones count): each child's own flag decides, not a walk up per object.
+    template <class T>
+    void CollectComponentsBelow(std::vector<T*>& found, bool includeInactive) const {
         for (const auto& c : _components)
             if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->IsDestroyed()) found.push_back(t);
-        for (const auto& child : _children) child->CollectComponents(found, includeInactive);
+        for (const auto& child : _children)
+            if (includeInactive || child->_activeSelf) child->CollectComponentsBelow(found, includeInactive);
     }
 
     // The subtree in depth-first order (this object first).
     void CollectSubtree(std::vector<GameObject*>& out);
+    // The same, leaving out every inactive object and everything under it:
+    // called on an active root, it yields the objects active in hierarchy.
+    void CollectActiveSubtree(std::vector<GameObject*>& out);
     // Every component of the subtree, depth first; Reconcile each.
     void ReconcileSubtree();
     [[nodiscard]] GameObject& Root();

@@ -1,6 +1,7 @@
 // Scene objects and components: lifecycle order, active flags, deferred
 // destroy, lookups and scene loads.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -151,6 +152,44 @@ TEST_F(SceneTree, MovingUnderAnInactiveParentDisables) {
     EXPECT_EQ(Take(), (Calls{"o:OnEnable"}));
     EXPECT_EQ(o.Parent(), nullptr);
     EXPECT_EQ(&o.GetScene(), &engine.ActiveScene());
+}
+
+// Runs a change of the hierarchy from its own Update.
+class Changer : public Component {
+public:
+    explicit Changer(std::function<void()> change) : _change(std::move(change)) {}
+
+protected:
+    void Update(float) override { _change(); }
+
+private:
+    std::function<void()> _change;
+};
+
+TEST_F(SceneTree, AnUpdateThatHidesOrMovesLaterObjectsStopsTheirUpdateInTheSameFrame) {
+    GameObject& hidden = GameObject::Create("Hidden");
+    hidden.SetActive(false);
+    GameObject& changer = GameObject::Create("Changer");
+    GameObject& parent = GameObject::Create("Parent");
+    GameObject& child = GameObject::Create("Child", parent);
+    GameObject& moved = GameObject::Create("Moved");
+    GameObject& kept = GameObject::Create("Kept");
+    bool armed = false;
+    changer.AddComponent<Changer>([&] {
+        if (!armed) return;
+        armed = false;
+        parent.SetActive(false);
+        moved.SetParent(&hidden);
+    });
+    AddRecorder(child, "c");
+    AddRecorder(moved, "m");
+    AddRecorder(kept, "k");
+    engine.Step(0.1);
+    Take();
+
+    armed = true;
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"c:OnDisable", "m:OnDisable", "k:Update"}));
 }
 
 TEST_F(SceneTree, RefusesCyclesAndDyingObjects) {
