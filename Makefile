@@ -51,7 +51,7 @@ test-fast: build
 
 # The sanitizer build makes only the test programs and what they run.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIZMAP_SANITIZE=ON -DQUIZMAP_BENCH=OFF -DQUIZMAP_WERROR=$(WERROR) $(SPEED_ARGS) $(CMAKE_ARGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZMAP_SANITIZE=ON -DQUIZMAP_BENCH=OFF -DQUIZMAP_WERROR=$(WERROR) $(SPEED_ARGS) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target quizmap_test_programs
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE no-asan

@@ -53,10 +53,14 @@ if(QUIZMAP_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict)
 endif()
 
-# ccache hashes a precompiled header like any other input; these settings
-# let it cache the objects compiled with one.
-if(QUIZMAP_PCH AND QUIZMAP_CCACHE AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL QUIZMAP_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${QUIZMAP_CCACHE}")
+# ccache hashes a precompiled header like any other input; the sloppiness
+# lets it cache the objects compiled with one. Paths under the source root
+# count relative to the compiler's folder, and that folder is not part of
+# the hash: the same source compiled with the same flags in two build
+# folders of one tree (the plain and the sanitizer build's test code) is
+# compiled once.
+if(QUIZMAP_CCACHE AND CMAKE_CXX_COMPILER_LAUNCHER STREQUAL QUIZMAP_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=${CMAKE_SOURCE_DIR};CCACHE_NOHASHDIR=1;${QUIZMAP_CCACHE}")
 endif()
 
 # The shared precompiled headers. Each is made by a small object library of
@@ -91,6 +95,7 @@ function(quizmap_use_pch TARGET KIND)
     target_link_libraries(${_producer} PRIVATE quizmap_options nlohmann_json::nlohmann_json)
     if(KIND STREQUAL "tests")
       target_link_libraries(${_producer} PRIVATE GTest::gtest GTest::gmock)
+      set_property(TARGET ${_producer} PROPERTY QUIZMAP_TEST_CODE ON)
     endif()
     if(NOT KIND STREQUAL "base")
       target_link_libraries(${_producer} PRIVATE Boost::headers)
