@@ -154,13 +154,16 @@ void TutorialController::HideWindow() {
 void TutorialController::OnPlay() {
     if (_services.showTransition) _services.showTransition(true);
     HideWindow();
-    EnableFade(true);
     if (step == kLastMainStep || SaveController::IsTutorialComplete()) {
+        EnableFade(true);
         if (_services.openInventory) _services.openInventory();
         if (economy::TimerController* timers = economy::TimerController::Instance()) timers->LoadExtraTry();
         CompleteTutorial();
         return;
     }
+    // The match: the quiz screen lies below the fade's layer and takes the
+    // player's presses, so the fade goes (the transition covers the way in).
+    EnableFade(false);
     if (step == 1) AnalyticController::ClickTutorialButton();
     if (_services.switchToQuiz) _services.switchToQuiz();
 }
