@@ -102,6 +102,9 @@ void TutorialController::ShowTutorial() {
 
 void TutorialController::UpdateStep() {
     if (!IsRunning()) return;
+    // Step 4 ends with its own button and the missions step with its own:
+    // neither leads to a further step.
+    if (step < 1 || step >= kLastMainStep) return;
     EnableFade(true);
     ++step;
     ShowStep(step);

@@ -65,7 +65,8 @@ public:
     void Init();
     // End of start-up: shows the current step.
     void ShowTutorial();
-    // Advances to the next step and shows it.
+    // Advances to the next main step and shows it (steps 1 to 3 only: step
+    // 4 and the missions step end with their own buttons).
     void UpdateStep();
     // Saves the current step as completed.
     void SetComplete();

@@ -220,10 +220,15 @@ TEST_F(Tutorial, TheMissionsStepShowsOnceTheMapIsBackAndEndsForGoodWithItsButton
         engine->RunFor(0.25, kFrame);
         EXPECT_EQ(State(), c.shown ? "visible:step:5" : "hidden") << c.name;
         if (!c.shown) continue;
-        // Its step is not a main step: the result dialog's SetComplete saves nothing.
+        // Its step is not a main step: the result dialog's calls neither
+        // save it nor lead past it.
         const int saved = SaveController::GetCurrentStep();
         controller->SetComplete();
+        controller->WaiteUpdateState();
+        engine->RunFor(0.25, kFrame);
         EXPECT_EQ(SaveController::GetCurrentStep(), saved) << c.name;
+        EXPECT_EQ(State(), "visible:step:5") << c.name;
+        EXPECT_EQ(controller->GetCurrentStep(), TutorialController::kMissionsStep) << c.name;
         calls.clear();
         Click("Button:Tutorial:Missions");
         EXPECT_EQ(calls, (std::vector<std::string>{"transition reverse", "fade off", "hud"})) << c.name;
