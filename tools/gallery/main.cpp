@@ -11,9 +11,9 @@
 // behaviours run, so they show what they fill in on a new game. Then the map
 // screen: each location in turn (all of them open), its cells shown in the
 // four looks of a cell view in turn ("lock", "open", "open:highlight",
-// "complete"), as Map__<location>.png. Before the map, the tutorial window is drawn once
-// more per language, each step with its own message and the language list,
-// as Window_Tutorial__<state>__<code>.png.
+// "complete"), as Map__<location>.png. The tutorial window is drawn apart,
+// before the map: in each language, each step with its own message and the
+// language list, as Window_Tutorial__<state>__<code>.png.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
 
     int written = 0;
     for (const auto& settings : registry.windows) {
+        // Drawn below in every language, each step with its own message.
+        if (settings.ID == "Window:Tutorial") continue;
         ui::UIWindow* shown = nullptr;
         try {
             shown = registry.GetWindow(settings.ID);
