@@ -47,6 +47,9 @@
 #include "core/TaskController.h"
 #include "quiz/BotController.h"
 #include "quiz/QuizController.h"
+#include "shell/TutorialWiring.h"
+#include "tutorial/Registration.h"
+#include "tutorial/TutorialController.h"
 #include "ui/EffectController.h"
 #include "ui/TemplateLoader.h"
 #include "ui/WindowRegistryFile.h"
@@ -123,6 +126,7 @@ void GameController::WireDialogs() {
     map::RegisterMapBehaviours(windows.Builder());
     economy::WindowInventory::Register(windows.Builder());
     quiz::QuizPlayingField::Register(windows.Builder());
+    tutorial::RegisterBehaviours(windows.Builder());
     dialogs::UpdateAdapter::SetBundleVersion(BundleVersion);
     dialogs::UpdateAdapter::SetIsLoadingGameProvider([this] { return _isloadingGame; });
     dialogs::UpdateAdapter::SetUpdateNotice([this] {
@@ -225,6 +229,7 @@ engine::Routine GameController::LoadSave() {
     // 8
     Progress(0.85f);
     if (_services.checkLink) _services.checkLink();
+    StartTutorial(*this);
     if (HudUIWindow.Get() != nullptr) HudUIWindow->Show("visible");
     if (map::MapController* mapController = map::MapController::Instance()) mapController->UpdateCamera();
     if (Hud.Get() != nullptr) Hud->UpdateHud();
@@ -257,6 +262,7 @@ void GameController::PrepareAfterLoad(StartupContext& context) {
 }
 
 void GameController::FinishStartup() {
+    if (tutorial::TutorialController* tutorial = tutorial::TutorialController::Instance()) tutorial->ShowTutorial();
     if (_services.initDuelingClub) _services.initDuelingClub();
     SendLoadStatus(1.0f);
     UpdateHud();

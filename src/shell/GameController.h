@@ -9,6 +9,8 @@
 // fixed order, polling their statuses every 0.1 or 0.2 s with time-outs
 // after which a request is issued again, and reports progress points to the
 // loading screen and to analytics. Play on the loading screen calls ToMap.
+// The tutorial is wired and initialised before the HUD is shown
+// (StartTutorial, TutorialWiring.h) and shows its step at the end.
 //
 // Elapsed-time tests of start-up compare the seconds field (0 to 59) of the
 // span since LoadTime, which every awaited step resets; the same field of

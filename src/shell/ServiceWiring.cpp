@@ -35,6 +35,7 @@
 #include "quiz/QuizController.h"
 #include "quiz/QuizPlayingField.h"
 #include "shell/GameController.h"
+#include "tutorial/TutorialController.h"
 #include "ui/WindowController.h"
 
 namespace shell {
@@ -409,6 +410,8 @@ std::vector<std::string> MissingHooks(const GameController& controller) {
     need(language != nullptr && language->HasHudRefresh(), "LocalizeAdapter::SetHudRefresh");
     need(persistence::SaveController::HasSocialLogout(), "SaveController::SetSocialLogout");
     need(online::UiRefresh::IsSet(), "UiRefresh::Set");
+    if (const tutorial::TutorialController* tutorial = tutorial::TutorialController::Instance())
+        add("TutorialController::Services", tutorial->GetServices().MissingHooks());
     return missing;
 }
 

@@ -197,14 +197,15 @@ TEST_F(WindowedGameTest, MouseClicksReachTheButtonsTheDriverNamesAndNotThoseUnde
     game.Send({{"cmd", "step"}, {"seconds", 1}});
     ASSERT_TRUE(game.Send({{"cmd", "windows"}}).value("map", false));
 
-    EXPECT_TRUE(tap({{"id", "Button:Menu:Play"}}));
-    ASSERT_EQ(state("Window:Inventory"), "visible");
-    // The HUD's settings button lies under the inventory's fade: the press is swallowed.
+    // A new player's map lies under the tutorial: the HUD's settings button
+    // is covered by its card, so the press is swallowed; the card's Play
+    // starts the first match.
+    ASSERT_EQ(state("Window:Tutorial"), "visible:step:1");
     EXPECT_FALSE(tap({{"id", "Button:Menu:Settings"}}));
     EXPECT_NE(state("Window:Settings"), "visible");
     EXPECT_FALSE(game.Send({{"cmd", "tap"}, {"answer", 0}}).value("ok", true)) << "no question yet";
 
-    EXPECT_TRUE(tap({{"id", "Button:Inventory:Play"}}));
+    EXPECT_TRUE(tap({{"id", "Button:Tutorial:Play"}}));
     json quiz;
     ASSERT_TRUE(StepUntil(game, [&] { return (quiz = game.Send({{"cmd", "quiz"}})).value("open", false); }, 30));
     const int right = quiz["correct"].get<int>();

@@ -135,6 +135,8 @@ TEST_F(MapDriver, ARestartBetweenTheRewardDialogAndItsCollectionTakesTheStarsOnc
     Click(game, cell["button"].get<std::string>());
     EXPECT_NE(WindowState(game, "Window:MapCellReward"), "hidden");
     game.Quit();  // the app stops with the dialog open
+    // A player past the tutorial (during it, the recorded cell is dropped).
+    EditSave({{"TutorialComplete", true}});
 
     GameProcess again;
     Open(again, false);

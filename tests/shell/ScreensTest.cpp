@@ -7,6 +7,7 @@
 #include "engine/Application.h"
 #include "core/CustomInputManager.h"
 #include "engine/RectTransform.h"
+#include "tutorial/TutorialController.h"
 
 #include <algorithm>
 
@@ -196,6 +197,11 @@ TEST_F(ShellTest, MapShowsAndHidesTheNoInternetNoticeWithinThreeSeconds) {
 
 class BackKeyTest : public ShellTest {
 protected:
+    // The map of a player past the tutorial: nothing covers it.
+    void EnterBareMap() {
+        tutorial::TutorialController::Instance()->_skipTutorial = true;
+        EnterMap();
+    }
     void Press() {
         engine->GetInput().PressBackKey();
         Run(kFrame);
@@ -229,7 +235,7 @@ TEST_F(BackKeyTest, PressesOnTheMapAndWithADialog) {
         {"bare map, second press within 2 s", false, {1.0}, false, 1, 1},
         {"bare map, second press after 2 s arms again", false, {2.5}, true, 0, 2},
     };
-    EnterMap();
+    EnterBareMap();
     core::CustomInputManager& input = *core::CustomInputManager::Instance();
     ui::UIWindow& message = *Game()._systemMessage->GetGameObject().GetComponent<ui::UIWindow>();
     for (const Case& c : cases) {
@@ -255,7 +261,7 @@ TEST_F(BackKeyTest, PressesOnTheMapAndWithADialog) {
 }
 
 TEST_F(BackKeyTest, AfterGoingToTheBackgroundTheKeyWorksAgainOnResume) {
-    EnterMap();
+    EnterBareMap();
     Press();
     Press();
     ASSERT_EQ(engine::Application::BackgroundRequestCount(), 1);

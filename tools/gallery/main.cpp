@@ -11,7 +11,9 @@
 // behaviours run, so they show what they fill in on a new game. Then the map
 // screen: each location in turn (all of them open), its cells shown in the
 // four looks of a cell view in turn ("lock", "open", "open:highlight",
-// "complete"), as Map__<location>.png.
+// "complete"), as Map__<location>.png. The tutorial window is drawn apart,
+// before the map: in each language, each step with its own message and the
+// language list, as Window_Tutorial__<state>__<code>.png.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,10 @@
 #include "persistence/SaveController.h"
 #include "quiz/QuizPlayingField.h"
 #include "render/GameWindow.h"
+#include "engine/Localization.h"
+#include "engine/TextLabel.h"
+#include "tutorial/Registration.h"
+#include "tutorial/WindowTutorial.h"
 #include "ui/UIWindow.h"
 #include "ui/WindowController.h"
 
@@ -86,10 +92,13 @@ int main(int argc, char** argv) {
     map::RegisterMapBehaviours(registry.Builder());
     economy::WindowInventory::Register(registry.Builder());
     quiz::QuizPlayingField::Register(registry.Builder());
+    tutorial::RegisterBehaviours(registry.Builder());
     registry.Init();
 
     int written = 0;
     for (const auto& settings : registry.windows) {
+        // Drawn below in every language, each step with its own message.
+        if (settings.ID == "Window:Tutorial") continue;
         ui::UIWindow* shown = nullptr;
         try {
             shown = registry.GetWindow(settings.ID);
@@ -120,6 +129,38 @@ int main(int argc, char** argv) {
         } catch (const std::exception&) {
         }
         engine.Step();
+    }
+    // The tutorial window in every language: the steps set their messages
+    // through the window's behaviour, as the game shows them.
+    try {
+        ui::UIWindow* shown = registry.GetWindow("Window:Tutorial");
+        auto* tutorialWindow = shown->GetGameObject().GetComponent<tutorial::WindowTutorial>();
+        for (const std::string& language : engine::Localization::Languages()) {
+            if (tutorialWindow == nullptr || !engine::Localization::SetLanguage(language)) continue;
+            engine::TextLabel::RelocalizeAll();
+            const std::string code = engine::Localization::CurrentCode();
+            for (int step = 0; step <= 5; ++step) {
+                std::string state = tutorial::WindowTutorial::kLanguagesState;
+                if (step > 0) {
+                    tutorialWindow->SetTutorialStep(step);
+                    state = tutorial::WindowTutorial::StepState(step);
+                } else {
+                    shown->Show(state);
+                }
+                shown->AnimationEnded();
+                // The card slides in: its clip ends within half a second.
+                engine.RunFor(0.5, 1.0 / 60.0);
+                const std::filesystem::path file = out / FileName("Window:Tutorial", state + "__" + code);
+                if (window->Screenshot(engine, file, error)) ++written;
+                else std::fprintf(stderr, "quizmap-gallery: %s: %s\n", file.string().c_str(), error.c_str());
+            }
+            shown->Show("hidden", false);
+            shown->AnimationEnded();
+            engine.Step();
+        }
+        engine::Localization::SetLanguage("English");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quizmap-gallery: Window:Tutorial: %s\n", e.what());
     }
     map::MapController& mapController = *map::MapController::Instance();
     if (mapController.CreateLocation() && mapController.Scroll() != nullptr) {
