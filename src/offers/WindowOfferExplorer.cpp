@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kOwner = "WindowOfferExplorer";
 constexpr const char* kClick = "ClickDefault_1";
 constexpr const char* kItem = "OfferExplorer";
-constexpr float kViewSize = 124.0f;
+constexpr float kViewScale = 0.82f;  // five plates in two rows fit the panel
 
 void FillRow(ui::UIWidget* container, const persistence::ItemShop& item, std::size_t from, std::size_t to) {
     if (container == nullptr) return;
@@ -38,8 +38,8 @@ void FillRow(ui::UIWidget* container, const persistence::ItemShop& item, std::si
         if (rect == nullptr) continue;
         // Side by side, centred in the row.
         const float slot = static_cast<float>(i - from) - (static_cast<float>(count) - 1.0f) / 2.0f;
-        rect->sizeDelta = {kViewSize, kViewSize};
-        rect->anchoredPosition = {slot * (kViewSize + 14.0f), 0.0f};
+        rect->localScale = {kViewScale, kViewScale, 1.0f};
+        rect->anchoredPosition = {slot * (rect->sizeDelta.x * kViewScale + 10.0f), 0.0f};
     }
 }
 

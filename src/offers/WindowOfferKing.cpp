@@ -13,6 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/Localization.h"
 #include "engine/Log.h"
+#include "engine/RectTransform.h"
 #include "engine/SoundManager.h"
 #include "map/MapViews.h"
 #include "offers/KingOffer.h"
@@ -72,6 +73,11 @@ void WindowOfferKing::Init() {
     Load(false);
     if (_rewardContainer && !_item.rewards.empty()) {
         if (engine::GameObject* view = map::MakeRewardView(_item.rewards.front(), _rewardContainer->GetGameObject())) {
+            if (engine::RectTransform* rect = engine::RectTransform::Of(*view)) {
+                // Wide enough for the largest coin amount beside its icon.
+                rect->sizeDelta = {190.0f, 150.0f};
+                rect->localScale = {0.85f, 0.85f, 1.0f};
+            }
             _rewardView = view->GetComponent<economy::RewardItem>();
             if (!_rewardView) _rewardView = view->GetComponentInChildren<economy::RewardItem>(true);
         }

@@ -21,6 +21,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "dialogs/Registration.h"
+#include "economy/CollectionController.h"
 #include "economy/EconomyBehaviours.h"
 #include "engine/GameObject.h"
 #include "economy/WindowInventory.h"
@@ -95,6 +96,11 @@ int main(int argc, char** argv) {
     quiz::QuizPlayingField::Register(registry.Builder());
     offers::RegisterBehaviours(registry.Builder());
     registry.Init();
+    // The reward views the dialogs fill in.
+    if (economy::CollectionController* collections = economy::CollectionController::Instance()) {
+        collections->LoadAuthored(engine::Application::AssetsPath() / "templates");
+        collections->Init();
+    }
 
     int written = 0;
     for (const auto& settings : registry.windows) {

@@ -325,12 +325,12 @@ def payment_fade(wid):
 
 def sale_badge(name, x, y):
     return image(name, at(x, y, 120, 120), "sale_badge", children=[
-        label("Label", fill(), "", size=34, color="#FFFFFFFF")])
+        label("Label", at(0, 2, 96, 60), "", size=28, color="#FFFFFFFF")])
 
 
 def price_block(prefix, y):
-    return [label("PriceOld", at(0, y + 62, 240, 34), "", size=24, color="#9A8AA8FF"),
-            button("Buy", "Button:%s:Buy" % prefix, at(0, y, 280, 90), children=[
+    return [label("PriceOld", at(-160, y, 130, 40), "", size=26, color="#9A8AA8FF"),
+            button("Buy", "Button:%s:Buy" % prefix, at(60, y, 260, 90), children=[
                 label("Price", fill(), "", size=34, color="#FFFFFFFF")])]
 
 
@@ -355,33 +355,33 @@ def offers():
            "the sale and its countdown", "WindowOfferKing", "WindowOfferKing", king_states,
            titles + [close_button("Button:OfferKing:Close"),
                      image("Rays", at(0, 150, 330, 330), "offer_rays")] + avatars +
-           [sale_badge("Sale", -170, 190),
-            label("Description", at(0, 0, 420, 80), "A frame for your avatar in every match, and:",
+           [sale_badge("Sale", -175, 200),
+            label("Description", at(0, -15, 420, 64), "A frame for your avatar in every match, and:",
                   key="ui:offerKing:description", size=24),
-            container("Reward", "Root:OfferKing:RewardContainer", at(0, -95, 150, 110)),
-            {"name": "SaleTimer", "rect": at(0, -185, 320, 50),
+            container("Reward", "Root:OfferKing:RewardContainer", at(0, -115, 200, 130)),
+            {"name": "SaleTimer", "rect": at(0, -218, 320, 50),
              "holder": {"type": "UIWidget", "id": "Widget:OfferKing:SaleTimer", "defaultState": "hidden",
                         "states": [{"name": "visible", "enable": ["Back"]}, {"name": "hidden", "disable": ["Back"]}]},
              "children": [image("Back", fill(), "", "#FF5A5FFF", active=False, children=[
                  label("Caption", at(-70, 0, 160, 44), "Ends in", key="ui:offer:endsIn", size=22, color="#FFFFFFFF"),
                  label("Time", at(75, 0, 140, 44), "", size=28, color="#FFFFFFFF")])]}]
-           + price_block("OfferKing", -270) + [payment_fade("Widget:OfferKing:PaymentFade")],
+           + price_block("OfferKing", -305) + [payment_fade("Widget:OfferKing:PaymentFade")],
            [("Text:OfferKing:Sale", "Sale/Label"), ("Text:OfferKing:SaleTimer", "SaleTimer/Back/Time"),
             ("Text:OfferKing:Price", "Buy/Price"), ("Text:OfferKing:PriceOld", "PriceOld")],
-           ["Close", "Reward", "SaleTimer", "Buy", "PaymentFade"], panel_size=(480, 700),
+           ["Close", "Reward", "SaleTimer", "Buy", "PaymentFade"], panel_size=(480, 760),
            images=[("OfferKing:Avatar:Crown", "AvatarCrown"), ("OfferKing:Avatar:Halloween", "AvatarHalloween")])
 
     # ---- Window:OfferExplorer
     window("Window_OfferExplorer.json", "Window:OfferExplorer - the explorer pack: five rewards for a new location",
            "WindowOfferExplorer", "WindowOfferExplorer", [{"name": "visible"}, {"name": "hidden"}],
            [title("ui:offerExplorer:title", "Explorer pack"), close_button("Button:OfferExplorer:Close"),
-            image("Icon", at(0, 195, 130, 130), "offer_explorer"),
-            sale_badge("Sale", -170, 200),
-            label("Description", at(0, 95, 420, 70), "New lands ahead! Everything for the road:",
+            image("Icon", at(0, 170, 130, 130), "offer_explorer"),
+            sale_badge("Sale", -175, 175),
+            label("Description", at(0, 70, 420, 70), "New lands ahead! Everything for the road:",
                   key="ui:offerExplorer:description", size=24),
-            container("Upper", "Root:OfferExplorer:UpperRewardContainer", at(0, -5, 420, 124)),
-            container("Lower", "Root:OfferExplorer:LowerRewardContainer", at(0, -140, 420, 124))]
-           + price_block("OfferExplorer", -270) + [payment_fade("Widget:OfferExplorer:PaymentFade")],
+            container("Upper", "Root:OfferExplorer:UpperRewardContainer", at(0, -30, 420, 124)),
+            container("Lower", "Root:OfferExplorer:LowerRewardContainer", at(0, -163, 420, 124))]
+           + price_block("OfferExplorer", -278) + [payment_fade("Widget:OfferExplorer:PaymentFade")],
            [("Text:OfferExplorer:Sale", "Sale/Label"), ("Text:OfferExplorer:Price", "Buy/Price"),
             ("Text:OfferExplorer:PriceOld", "PriceOld")],
            ["Close", "Upper", "Lower", "Buy", "PaymentFade"], panel_size=(480, 700))
