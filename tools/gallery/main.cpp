@@ -85,9 +85,11 @@ int main(int argc, char** argv) {
     persistence::SaveController::Load();
     for (int i = 1; i <= 6; ++i) persistence::SaveController::SaveJustLocation("MapLocation_" + std::to_string(i));
     // QUIZMAP_GALLERY_LANGUAGE names a language ("Polish") to draw the texts in.
-    if (const char* language = std::getenv("QUIZMAP_GALLERY_LANGUAGE"); language != nullptr && *language != '\0')
-        if (!engine::Localization::SetLanguage(language))
-            std::fprintf(stderr, "quizmap-gallery: no language \"%s\"\n", language);
+    // It is saved too, as the settings window takes the saved choice.
+    if (const char* language = std::getenv("QUIZMAP_GALLERY_LANGUAGE"); language != nullptr && *language != '\0') {
+        if (engine::Localization::SetLanguage(language)) persistence::SaveController::SaveLanguage(language);
+        else std::fprintf(stderr, "quizmap-gallery: no language \"%s\"\n", language);
+    }
     ui::WindowController& registry = *ui::WindowController::Instance();
     dialogs::RegisterBehaviours(registry.Builder());
     economy::RegisterEconomyBehaviours(registry.Builder());
