@@ -26,6 +26,7 @@ constexpr const char* kOwner = "WindowOfferExplorer";
 constexpr const char* kClick = "ClickDefault_1";
 constexpr const char* kItem = "OfferExplorer";
 constexpr float kViewScale = 0.82f;  // five plates in two rows fit the panel
+constexpr float kViewWidth = 162.0f;  // room for the longest amount ("1時間")
 
 void FillRow(ui::UIWidget* container, const persistence::ItemShop& item, std::size_t from, std::size_t to) {
     if (container == nullptr) return;
@@ -38,8 +39,9 @@ void FillRow(ui::UIWidget* container, const persistence::ItemShop& item, std::si
         if (rect == nullptr) continue;
         // Side by side, centred in the row.
         const float slot = static_cast<float>(i - from) - (static_cast<float>(count) - 1.0f) / 2.0f;
+        rect->sizeDelta = {kViewWidth, rect->sizeDelta.y};
         rect->localScale = {kViewScale, kViewScale, 1.0f};
-        rect->anchoredPosition = {slot * (rect->sizeDelta.x * kViewScale + 10.0f), 0.0f};
+        rect->anchoredPosition = {slot * (kViewWidth * kViewScale + 8.0f), 0.0f};
     }
 }
 

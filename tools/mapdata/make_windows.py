@@ -362,9 +362,10 @@ def offers():
             {"name": "SaleTimer", "rect": at(0, -218, 320, 50),
              "holder": {"type": "UIWidget", "id": "Widget:OfferKing:SaleTimer", "defaultState": "hidden",
                         "states": [{"name": "visible", "enable": ["Back"]}, {"name": "hidden", "disable": ["Back"]}]},
-             "children": [image("Back", fill(), "", "#FF5A5FFF", active=False, children=[
+             "children": [dict(image("Back", fill(), "", "#FF5A5FFF", active=False, children=[
                  label("Caption", at(-70, 0, 160, 44), "Ends in", key="ui:offer:endsIn", size=22, color="#FFFFFFFF"),
-                 label("Time", at(75, 0, 140, 44), "", size=28, color="#FFFFFFFF")])]}]
+                 label("Time", at(75, 0, 140, 44), "", size=28, color="#FFFFFFFF")]),
+                 image={"sprite": "", "color": "#FF5A5FFF", "cornerRadius": 22})]}]
            + price_block("OfferKing", -305) + [payment_fade("Widget:OfferKing:PaymentFade")],
            [("Text:OfferKing:Sale", "Sale/Label"), ("Text:OfferKing:SaleTimer", "SaleTimer/Back/Time"),
             ("Text:OfferKing:Price", "Buy/Price"), ("Text:OfferKing:PriceOld", "PriceOld")],
