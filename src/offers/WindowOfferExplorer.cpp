@@ -22,8 +22,8 @@
 namespace offers {
 namespace {
 
-constexpr const char* kOwner = "WindowOfferExplorer";
-constexpr const char* kClick = "ClickDefault_1";
+constexpr const char* kExplorerOwner = "WindowOfferExplorer";
+constexpr const char* kExplorerClick = "ClickDefault_1";
 constexpr const char* kItem = "OfferExplorer";
 constexpr float kViewScale = 0.82f;  // five plates in two rows fit the panel
 constexpr float kViewWidth = 162.0f;  // room for the longest amount ("1時間")
@@ -63,19 +63,19 @@ void WindowOfferExplorer::Init() {
     _uiWindow->Init();
     ui::WindowBase::Init();
     const ui::UIWindow& w = *_uiWindow;
-    _paymentFade = economy::FindWidget(w, "Widget:OfferExplorer:PaymentFade", kOwner);
-    _upperContainer = economy::FindWidget(w, "Root:OfferExplorer:UpperRewardContainer", kOwner);
-    _lowerContainer = economy::FindWidget(w, "Root:OfferExplorer:LowerRewardContainer", kOwner);
-    _sale = economy::FindLabel(w, "Text:OfferExplorer:Sale", kOwner);
+    _paymentFade = economy::FindWidget(w, "Widget:OfferExplorer:PaymentFade", kExplorerOwner);
+    _upperContainer = economy::FindWidget(w, "Root:OfferExplorer:UpperRewardContainer", kExplorerOwner);
+    _lowerContainer = economy::FindWidget(w, "Root:OfferExplorer:LowerRewardContainer", kExplorerOwner);
+    _sale = economy::FindLabel(w, "Text:OfferExplorer:Sale", kExplorerOwner);
     _price = w.GetTextByName("Text:OfferExplorer:Price");
     _priceOld = w.GetTextByName("Text:OfferExplorer:PriceOld");
     const engine::Ref<WindowOfferExplorer> self(this);
     economy::BindButton(w, "Button:OfferExplorer:Close", [self] {
         if (self) self->ExitAction();
-    }, kOwner, true);
+    }, kExplorerOwner, true);
     economy::BindButton(w, "Button:OfferExplorer:Buy", [self] {
         if (self) self->Buy();
-    }, kOwner, true);
+    }, kExplorerOwner, true);
     _uiWindow->animationEnded += [self] {
         if (self && self->_uiWindow && self->_uiWindow->GetCurrentState() == "visible") self->Refresh();
     };
@@ -109,7 +109,7 @@ void WindowOfferExplorer::Refresh() {
 }
 
 void WindowOfferExplorer::Buy() {
-    engine::SoundManager::PlayEffect(kClick);
+    engine::SoundManager::PlayEffect(kExplorerClick);
     if (!_item || _item->Name.empty()) {
         engine::Log::Error("WindowOfferExplorer: the pack is not in the catalogue; nothing bought");
         return;
@@ -128,7 +128,7 @@ void WindowOfferExplorer::Buy() {
 }
 
 void WindowOfferExplorer::ExitAction() {
-    engine::SoundManager::PlayEffect(kClick);
+    engine::SoundManager::PlayEffect(kExplorerClick);
     if (_uiWindow) _uiWindow->Show("hidden");
     if (OfferController* controller = OfferController::Instance()) controller->EnableFade(false);
     if (auto* input = core::CustomInputManager::Instance()) input->Clear();

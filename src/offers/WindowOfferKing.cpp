@@ -24,8 +24,8 @@
 namespace offers {
 namespace {
 
-constexpr const char* kOwner = "WindowOfferKing";
-constexpr const char* kClick = "ClickDefault_1";
+constexpr const char* kKingOwner = "WindowOfferKing";
+constexpr const char* kKingClick = "ClickDefault_1";
 
 }  // namespace
 
@@ -47,22 +47,22 @@ void WindowOfferKing::Init() {
     const ui::UIWindow& w = *_uiWindow;
     using economy::FindLabel;
     using economy::FindWidget;
-    _paymentFade = FindWidget(w, "Widget:OfferKing:PaymentFade", kOwner);
-    _rewardContainer = FindWidget(w, "Root:OfferKing:RewardContainer", kOwner);
+    _paymentFade = FindWidget(w, "Widget:OfferKing:PaymentFade", kKingOwner);
+    _rewardContainer = FindWidget(w, "Root:OfferKing:RewardContainer", kKingOwner);
     _avatarCrown = w.GetImageByName("OfferKing:Avatar:Crown");
     _avatarHalloween = w.GetImageByName("OfferKing:Avatar:Halloween");
-    _sale = FindLabel(w, "Text:OfferKing:Sale", kOwner);
-    _saleTimer = FindLabel(w, "Text:OfferKing:SaleTimer", kOwner);
+    _sale = FindLabel(w, "Text:OfferKing:Sale", kKingOwner);
+    _saleTimer = FindLabel(w, "Text:OfferKing:SaleTimer", kKingOwner);
     _price = w.GetTextByName("Text:OfferKing:Price");
     _priceOld = w.GetTextByName("Text:OfferKing:PriceOld");
-    _saleTimerWidget = FindWidget(w, "Widget:OfferKing:SaleTimer", kOwner);
+    _saleTimerWidget = FindWidget(w, "Widget:OfferKing:SaleTimer", kKingOwner);
     const engine::Ref<WindowOfferKing> self(this);
     economy::BindButton(w, "Button:OfferKing:Close", [self] {
         if (self) self->ExitAction();
-    }, kOwner, true);
+    }, kKingOwner, true);
     economy::BindButton(w, "Button:OfferKing:Buy", [self] {
         if (self) self->Buy();
-    }, kOwner, true);
+    }, kKingOwner, true);
     if (OfferController* controller = OfferController::Instance())
         for (KingOfferBase* variant : controller->AllKingOffers())
             if (KingOffer* counter = variant != nullptr ? variant->Counter() : nullptr)
@@ -137,7 +137,7 @@ void WindowOfferKing::RefreshAvatar() {
 }
 
 void WindowOfferKing::Buy() {
-    engine::SoundManager::PlayEffect(kClick);
+    engine::SoundManager::PlayEffect(kKingClick);
     if (_item.Name.empty() || _item.rewards.empty()) {
         engine::Log::Error("WindowOfferKing: the pack is not in the catalogue; nothing bought");
         return;
@@ -158,7 +158,7 @@ void WindowOfferKing::Buy() {
 }
 
 void WindowOfferKing::ExitAction() {
-    engine::SoundManager::PlayEffect(kClick);
+    engine::SoundManager::PlayEffect(kKingClick);
     if (_uiWindow) _uiWindow->Show("hidden");
     if (OfferController* controller = OfferController::Instance()) controller->EnableFade(false);
     if (auto* input = core::CustomInputManager::Instance()) input->Clear();
