@@ -43,7 +43,6 @@ void WindowOfferKing::Init() {
         return;
     }
     _uiWindow->Init();
-    ui::WindowBase::Init();
     const ui::UIWindow& w = *_uiWindow;
     using economy::FindLabel;
     using economy::FindWidget;
@@ -63,6 +62,14 @@ void WindowOfferKing::Init() {
     economy::BindButton(w, "Button:OfferKing:Buy", [self] {
         if (self) self->Buy();
     }, kKingOwner, true);
+    // Open in either look, the back key closes it.
+    _uiWindow->animationEnded += [self] {
+        if (!self || !self->_uiWindow || self->_uiWindow->GetCurrentState().rfind("visible", 0) != 0) return;
+        if (auto* input = core::CustomInputManager::Instance())
+            input->SetBackButtonAction([self] {
+                if (self) self->ExitAction();
+            });
+    };
     if (OfferController* controller = OfferController::Instance())
         for (KingOfferBase* variant : controller->AllKingOffers())
             if (KingOffer* counter = variant != nullptr ? variant->Counter() : nullptr)
@@ -109,7 +116,10 @@ void WindowOfferKing::Load(bool useVisible) {
     }
     if (_item.rewards.empty())
         engine::Log::Error("WindowOfferKing: the pack \"" + _item.Name + "\" has no rewards in the catalogue");
-    if (useVisible) _uiWindow->Show(state);
+    if (useVisible) {
+        RefreshAvatar();
+        _uiWindow->Show(state);
+    }
     economy::SetText(_sale.Get(), engine::Localization::Format("-{0}%", {static_cast<int>(_item.Sale)}));
     economy::SetText(_price.Get(), economy::PackPriceText(_item.Name));
     economy::SetText(_priceOld.Get(), economy::PackOldPriceText(_item.Name, _item.Sale));

@@ -108,9 +108,13 @@ TEST_F(OffersDriver, TheSeasonalKingOffersShowOnTheirDatesWithTheirCountdowns) {
         const json hud = Window("Window:Menu");
         EXPECT_EQ(hud["widgets"]["Button:Menu:OfferKing"], c.state);
         EXPECT_EQ(hud["texts"]["Text:Menu:OfferKing:Sale"], c.sale);
-        Click("Button:OfferKing:Close");
+        // The back key closes it as its Close button does.
+        Send({{"cmd", "back"}});
         EXPECT_TRUE(StepUntil([&] { return !Open("Window:OfferKing"); }, 2));
     }
+    // The HUD's king button opens it again.
+    Click("Button:Menu:OfferKing");
+    EXPECT_TRUE(StepUntil([&] { return Open("Window:OfferKing"); }, 2));
 }
 
 TEST_F(OffersDriver, TheKingSaleStartsAfterTheFourthMatchAndOpensOnTheMap) {
