@@ -26,7 +26,8 @@ constexpr const char* kExplorerOwner = "WindowOfferExplorer";
 constexpr const char* kExplorerClick = "ClickDefault_1";
 constexpr const char* kItem = "OfferExplorer";
 constexpr float kViewScale = 0.82f;  // five plates in two rows fit the panel
-constexpr float kViewWidth = 162.0f;  // room for the longest amount ("1時間")
+constexpr float kViewWidth = 172.0f;
+constexpr int kAmountFontSize = 30;  // with the width: room for the longest amount ("1 oras", "1時間")
 
 void FillRow(ui::UIWidget* container, const persistence::ItemShop& item, std::size_t from, std::size_t to) {
     if (container == nullptr) return;
@@ -40,8 +41,9 @@ void FillRow(ui::UIWidget* container, const persistence::ItemShop& item, std::si
         // Side by side, centred in the row.
         const float slot = static_cast<float>(i - from) - (static_cast<float>(count) - 1.0f) / 2.0f;
         rect->sizeDelta = {kViewWidth, rect->sizeDelta.y};
+        if (auto* amount = view->GetComponentInChildren<engine::TextLabel>(true)) amount->fontSize = kAmountFontSize;
         rect->localScale = {kViewScale, kViewScale, 1.0f};
-        rect->anchoredPosition = {slot * (kViewWidth * kViewScale + 8.0f), 0.0f};
+        rect->anchoredPosition = {slot * (kViewWidth * kViewScale + 6.0f), 0.0f};
     }
 }
 

@@ -347,7 +347,7 @@ def offers():
     titles = []
     for k, (frame, key, text, suffix) in looks.items():
         titles.append(label("Title" + suffix, {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-                                               "size": [360, 60], "position": [0, -24]}, text, key=key, size=34,
+                                               "size": [340, 60], "position": [-10, -24]}, text, key=key, size=30,
                             color="#FFFFFFFF", active=(k == "crown")))
         avatars.append(image("Avatar" + suffix, at(0, 150, 150, 150), "avatar_00", active=(k == "crown"), children=[
             image("Frame", at(0, -4, 244, 244), frame)]))
@@ -375,7 +375,9 @@ def offers():
     # ---- Window:OfferExplorer
     window("Window_OfferExplorer.json", "Window:OfferExplorer - the explorer pack: five rewards for a new location",
            "WindowOfferExplorer", "WindowOfferExplorer", [{"name": "visible"}, {"name": "hidden"}],
-           [title("ui:offerExplorer:title", "Explorer pack"), close_button("Button:OfferExplorer:Close"),
+           [label("Title", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "size": [364, 60],
+                            "position": [-18, -24]}, "Explorer pack", key="ui:offerExplorer:title", size=30,
+                  color="#FFFFFFFF"), close_button("Button:OfferExplorer:Close"),
             image("Icon", at(0, 170, 130, 130), "offer_explorer"),
             sale_badge("Sale", -175, 175),
             label("Description", at(0, 70, 420, 70), "New lands ahead! Everything for the road:",
