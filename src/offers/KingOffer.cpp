@@ -8,14 +8,16 @@
 namespace offers {
 
 void KingOffer::UpdateTime() {
-    if (economy::TimerManager* timers = economy::TimerManager::Instance()) timer -= timers->TickSeconds();
+    if (economy::TimerManager* timers = economy::TimerManager::Instance()) _remaining -= timers->TickSeconds();
+    timer = static_cast<float>(_remaining);
     if (Result) Result(ShownSeconds(timer));
-    if (timer >= 0.0f) return;
+    if (_remaining >= 0.0) return;
     if (ended) ended();
 }
 
 void KingOffer::Reload() {
-    timer = static_cast<float>(static_cast<std::int64_t>(_savedEnd()) - economy::ServerTime::Now());
+    _remaining = static_cast<double>(static_cast<std::int64_t>(_savedEnd()) - economy::ServerTime::Now());
+    timer = static_cast<float>(_remaining);
 }
 
 }  // namespace offers

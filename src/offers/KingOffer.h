@@ -7,6 +7,9 @@
 // seconds, rounded half to even, to its listeners (Result, chained with
 // economy::AddCounterListener). Below 0 it calls `ended`, which belongs to
 // the owner (OfferController: unsubscribe, saved end -1, HUD, king dialog).
+// The count is kept in double precision: a Black Friday countdown is days
+// long, and a float of some 400000 s cannot take a 1/60 s step (its steps
+// there are 1/32 s, so it would run almost twice as fast).
 // Main thread.
 #pragma once
 
@@ -29,6 +32,7 @@ public:
 
 private:
     std::function<std::int32_t()> _savedEnd;
+    double _remaining = 0.0;
 };
 
 }  // namespace offers

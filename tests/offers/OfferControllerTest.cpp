@@ -12,6 +12,7 @@
 #include "economy/EconomyTestSupport.h"
 #include "engine/Button.h"
 #include "engine/Localization.h"
+#include "offers/KingOffer.h"
 #include "offers/OfferController.h"
 #include "offers/OfferDates.h"
 #include "offers/Registration.h"
@@ -178,6 +179,19 @@ TEST_F(Offers, SeasonalEndsAreSetInsideTheirPeriodsAndClearedOutside) {
     EXPECT_EQ(SaveController::GetHelloweenEnd(), -1);
     EXPECT_EQ(SaveController::GetHelloweenEndSale(), -1);
     EXPECT_EQ(SaveController::GetBlackFridayEndSale(), UtcSeconds(2026, 11, 30, 23, 59, 59));
+}
+
+TEST_F(Offers, ADaysLongCountdownKeepsTimeAtSixtyFramesASecond) {
+    At(2026, 11, 26, 10);
+    Veteran();
+    Controller().Init();
+    Controller().ShowKingOffer();
+    engine->SetFrameClock(std::make_unique<engine::FixedFrameClock>(1.0 / 60.0));
+    for (int frame = 0; frame < 600; ++frame) engine->Step();
+    offers::KingOffer* countdown = Controller().AllKingOffers()[0]->Counter();
+    ASSERT_NE(countdown, nullptr);
+    const double expected = static_cast<double>(UtcSeconds(2026, 11, 30, 23, 59, 59) - server.Now());
+    EXPECT_NEAR(countdown->GetTimer(), expected, 1.0) << "ten seconds of frames take ten seconds off";
 }
 
 TEST_F(Offers, AnEndedHalloweenSaleGivesWayToHalloweenAndTheNextCheckStartsANewOne) {
