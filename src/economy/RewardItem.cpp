@@ -34,6 +34,8 @@ std::string RewardItem::CountText(bonuses bonus, int count) {
 }
 
 void RewardItem::SetCount(bonuses bonus, int count) {
+    // A view made under a hidden window has not been woken yet.
+    if (!_count) _count = GetGameObject().GetComponentInChildren<engine::TextLabel>(true);
     engine::TextLabel* label = _count.Get();
     if (label == nullptr) {
         engine::Log::Error("RewardItem SetCount: '" + GetGameObject().Name() + "' has no text label for the amount");

@@ -28,7 +28,8 @@ namespace economy {
 class RewardItem : public engine::Component {
 public:
     // The amount text; when not set by code, the first text label of the
-    // object or its children (found on Awake).
+    // object or its children (found on Awake, or by the first SetCount of a
+    // view made under a hidden window).
     engine::Ref<engine::TextLabel> _count;
 
     // Writes the text of `bonus` and `count` (see the header comment). A view

@@ -11,6 +11,8 @@ int PackPriceCents(const std::string& name) {
         {"CoinsPack_1", 99},      {"CoinsPack_2", 499},     {"CoinsPack_3", 1499},    {"CoinsPack_4", 2999},
         {"CoinsPackSale_1", 99},  {"CoinsPackSale_2", 299}, {"CoinsPackSale_3", 799}, {"CoinsPackSale_4", 1499},
         {"FiftyFifty", 199},      {"Immunity", 199},        {"ExtraTry", 199},
+        {"OfferKing", 499},       {"OfferKingSale", 299},   {"OfferKingBlackFriday", 199},
+        {"OfferHelloween", 499},  {"OfferHelloweenSale", 299}, {"OfferExplorer", 399},
     };
     const auto it = kPrices.find(name);
     return it == kPrices.end() ? 99 : it->second;

@@ -1,6 +1,6 @@
 // ShopPrices: the price texts of the packs sold for money (the coin packs
 // of the coin shop and the no-coins dialog, their sale packs, the bonus
-// packs). The game has no store of its own: a pack's price is shown, and
+// packs, the offer packs). The game has no store of its own: a pack's price is shown, and
 // taking the pack grants it. Prices are authored here by pack name; an
 // unknown pack shows the lowest price. The old price of a discounted pack is
 // the price before `sale` percent off. Called by the shop windows.

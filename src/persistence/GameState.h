@@ -79,6 +79,9 @@ struct GameState {
     // The trophy multiplier of the missions window is owned (mission
     // trophies count double). Missing from older files: not owned.
     bool TrophyMultiplier = false;
+    // The offer packs bought (catalogue names, each once). Missing from
+    // older files: none owned.
+    std::vector<std::string> OwnedOffers;
 
     // A new record: the defaults above with RateDate and FirstDate at the
     // local clock's unix time. Also the base that readers fill, so a member

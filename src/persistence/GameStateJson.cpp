@@ -177,6 +177,7 @@ void to_json(nlohmann::json& j, const GameState& s) {
     j["ActivateStarsCatcher"] = s.ActivateStarsCatcher;
     j["OfferBlackFridaySaleEndTimer"] = s.OfferBlackFridaySaleEndTimer;
     j["TrophyMultiplier"] = s.TrophyMultiplier;
+    j["OwnedOffers"] = s.OwnedOffers;
 }
 
 void from_json(const nlohmann::json& j, GameState& s) {
@@ -235,6 +236,7 @@ void from_json(const nlohmann::json& j, GameState& s) {
     json_read::Field(j, "ActivateStarsCatcher", s.ActivateStarsCatcher);
     json_read::Field(j, "OfferBlackFridaySaleEndTimer", s.OfferBlackFridaySaleEndTimer);
     json_read::Field(j, "TrophyMultiplier", s.TrophyMultiplier);
+    json_read::Field(j, "OwnedOffers", s.OwnedOffers);
 }
 
 std::string GameStateJson::Write(const GameState& state) {

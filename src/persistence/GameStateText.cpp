@@ -366,6 +366,7 @@ std::string GameStateText::Write(const GameState& s) {
     e.Key("ActivateStarsCatcher"); e.Int(s.ActivateStarsCatcher);
     e.Key("OfferBlackFridaySaleEndTimer"); e.Int(s.OfferBlackFridaySaleEndTimer);
     e.Key("TrophyMultiplier"); e.Bool(s.TrophyMultiplier);
+    e.Key("OwnedOffers"); WriteList(e, s.OwnedOffers, WriteTextValue);
     e.EndObject();
     return e.Take();
 }
@@ -427,6 +428,7 @@ GameState GameStateText::Read(std::string_view text) {
     Field(j, "ActivateStarsCatcher", s.ActivateStarsCatcher);
     Field(j, "OfferBlackFridaySaleEndTimer", s.OfferBlackFridaySaleEndTimer);
     Field(j, "TrophyMultiplier", s.TrophyMultiplier);
+    Field(j, "OwnedOffers", s.OwnedOffers);
     return s;
 }
 

@@ -529,6 +529,14 @@ bool SaveController::IsTrophyMultiplier() { return Record().TrophyMultiplier; }
 void SaveController::SetTrophyMultiplier() {
     Guarded("SetTrophyMultiplier", [](GameState& g) { g.TrophyMultiplier = true; });
 }
+bool SaveController::IsOfferOwned(const std::string& name) {
+    const std::vector<std::string>& owned = Record().OwnedOffers;
+    return std::find(owned.begin(), owned.end(), name) != owned.end();
+}
+void SaveController::SetOfferOwned(const std::string& name) {
+    if (S()._gameState && IsOfferOwned(name)) return;
+    Guarded("SetOfferOwned", [&](GameState& g) { g.OwnedOffers.push_back(name); });
+}
 int SaveController::GetDefaultAvatarIndex() { return Record().GetDefaulAvatarIndex; }
 
 UserDuelTask* SaveController::GetCurrentDuelTask() {

@@ -199,6 +199,10 @@ public:
     // The trophy multiplier of the missions window: owned (G), and the read.
     static void SetTrophyMultiplier();
     static bool IsTrophyMultiplier();
+    // The offer packs: `name` becomes owned (G; nothing when owned already),
+    // and the read.
+    static void SetOfferOwned(const std::string& name);
+    static bool IsOfferOwned(const std::string& name);
 
     // ---- Locations (each runs the guard for its report) -------------------------
     static bool IsOpenLocation(const std::string& locationID);

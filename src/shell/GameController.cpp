@@ -269,6 +269,8 @@ void GameController::FinishStartup() {
     if (_LoadingWindow.Get() != nullptr) _LoadingWindow->LoadingComplete();
     if (core::TaskController* tasks = core::TaskController::Instance()) tasks->Clear();
     platform::AnalyticController::SendLoadTimer(static_cast<float>(SecondsField(startD, Now())));
+    if (_services.initOffers) _services.initOffers();
+    if (_services.showOffers) _services.showOffers();
     _startupComplete = true;
     engine::Log::Info("GameController: start-up complete");
     if (_afterStartup) _afterStartup();

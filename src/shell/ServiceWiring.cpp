@@ -22,6 +22,8 @@
 #include "missions/MatchReports.h"
 #include "missions/MissionsController.h"
 #include "missions/WindowMissions.h"
+#include "offers/OfferController.h"
+#include "offers/Registration.h"
 #include "online/AdminRewardController.h"
 #include "online/FacebookController.h"
 #include "online/FireBaseAuthController.h"
@@ -225,6 +227,84 @@ void ConnectMatchPause(GameController& controller) {
          }});
 }
 
+// ---- Offers ------------------------------------------------------------------------
+// The offers start at the end of start-up; then the HUD's offer buttons and
+// the result dialog's king sale reach them.
+void ConnectOfferScreens(GameController& controller) {
+    using offers::OfferController;
+    if (controller.Hud.Get() != nullptr) {
+        ui::Hud::Services hud = controller.Hud->GetServices();
+        hud.actualKingOffer = []() -> std::optional<ui::Hud::KingOffer> {
+            const OfferController* offer = OfferController::Instance();
+            if (offer == nullptr) return std::nullopt;
+            offers::OfferType type = offers::OfferType::King;
+            const persistence::ItemShop item = offer->GetActualtKingItem(type);
+            return ui::Hud::KingOffer{.sale = item.Sale, .kind = static_cast<int>(type)};
+        };
+        hud.isShowExplorerOffer = [] {
+            const OfferController* offer = OfferController::Instance();
+            return offer != nullptr && offer->IsShowExplorerOffer();
+        };
+        hud.isShowKingOffer = [] {
+            const OfferController* offer = OfferController::Instance();
+            return offer != nullptr && offer->IsShowKingOffer();
+        };
+        hud.showExplorerOffer = [] {
+            if (OfferController* offer = OfferController::Instance()) offer->ShowExplorerOffer();
+        };
+        hud.showKingOffer = [] {
+            if (OfferController* offer = OfferController::Instance()) offer->ShowKingOffer();
+        };
+        controller.Hud->SetServices(std::move(hud));
+    }
+    if (quiz::QuizPlayingField* screen = controller.QuizScreen()) {
+        quiz::QuizScreenServices services = screen->Services();
+        services.isShowKingOffer = [] {
+            const OfferController* offer = OfferController::Instance();
+            return offer != nullptr && offer->IsShowKingOffer();
+        };
+        services.showKingSaleOffer = [] {
+            if (OfferController* offer = OfferController::Instance()) offer->ShowKingOfferSale();
+        };
+        services.checkCustomOffer = [] {
+            if (OfferController* offer = OfferController::Instance()) offer->CheckCustomOfferData();
+        };
+        screen->SetServices(std::move(services));
+    }
+}
+
+void ConnectOffers(GameController& controller) {
+    using offers::OfferController;
+    if (ui::WindowController* windows = ui::WindowController::Instance()) offers::RegisterBehaviours(windows->Builder());
+    if (OfferController* offer = OfferController::Instance())
+        offer->SetHooks({.updateHud = [&controller] { controller.UpdateHud(); },
+                         .enableFade = [&controller](bool on) { controller.EnableFade(on); },
+                         .isMapOnScreen = [&controller] { return controller.IsMap(); },
+                         .isRateShowing = [] {
+                             const dialogs::RateController* rate = dialogs::RateController::Instance();
+                             return rate != nullptr && rate->ISShowRate();
+                         },
+                         // The default avatar until the player's picture is wired.
+                         .playerPicture = {}});
+    if (quiz::QuizController* match = quiz::QuizController::Instance()) {
+        quiz::QuizHooks hooks = match->Hooks();
+        hooks.actualOfferFrame = [] {
+            const OfferController* offer = OfferController::Instance();
+            return offer != nullptr ? offer->GetActualFrame() : std::string();
+        };
+        match->SetHooks(std::move(hooks));
+    }
+    StartupServices services = controller.Services();
+    services.initOffers = [&controller] {
+        ConnectOfferScreens(controller);
+        if (OfferController* offer = OfferController::Instance()) offer->Init();
+    };
+    services.showOffers = [] {
+        if (OfferController* offer = OfferController::Instance()) offer->ShowOffers();
+    };
+    controller.Configure(std::move(services));
+}
+
 }  // namespace
 
 void RegisterConsoleActions(GameController& controller) {
@@ -263,8 +343,9 @@ void RegisterConsoleActions(GameController& controller) {
     });
     // The offers register their own action under this text when they are
     // wired (RegisterAction keeps the button's place and replaces the action).
-    actions->RegisterAction("Show king offer",
-                            [] { engine::Log::Warning("Console: Show king offer: the offers are not in this build"); });
+    actions->RegisterAction("Show king offer", [] {
+        if (offers::OfferController* offer = offers::OfferController::Instance()) offer->ShowKingOfferSale();
+    });
     actions->RegisterAction("вкл Тестовые вопросы", [] {
         if (dialogs::LocalizeAdapter* language = dialogs::LocalizeAdapter::Instance()) language->SetDevCode();
     });
@@ -309,6 +390,7 @@ void ConnectControllerHooks(GameController& controller) {
         return true;
     });
     ConnectMissionHooks(controller);
+    ConnectOffers(controller);
 }
 
 void ConnectOnlineMatch(GameController& controller) {

@@ -24,7 +24,10 @@ class GameController;
 void RegisterConsoleActions(GameController& controller);
 
 // The cloud session's hooks back into the controller and the dialogs: the
-// HUD refresh request and the update check's configuration read.
+// HUD refresh request and the update check's configuration read. Also the
+// offers: their dialogs' behaviours, their hooks, and the start-up slots
+// initOffers (which first gives the HUD's and the result dialog's offer
+// slots to OfferController) and showOffers.
 // Also hands the controller the check of the hooks, run and logged at the
 // end of start-up.
 void ConnectControllerHooks(GameController& controller);

@@ -64,6 +64,9 @@ struct StartupServices {
     std::function<bool()> missionsAddNew;      // the new-mission badge is up
     std::function<void()> openMissions;        // opens the missions window
     std::function<void()> initDuelingClub;     // the dueling club, at the end of start-up
+    // Offers: started at the end of start-up, then the start-up offer.
+    std::function<void()> initOffers;
+    std::function<void()> showOffers;
 
     // Pause and resume steps.
     std::function<void()> setTime;           // records a running match's moment

@@ -125,6 +125,7 @@ GameState EveryFieldSet() {
     g.ActivateStarsCatcher = 120;
     g.OfferBlackFridaySaleEndTimer = 121;
     g.TrophyMultiplier = true;
+    g.OwnedOffers = {"OfferKing", "OfferExplorer"};
     return g;
 }
 
@@ -224,6 +225,7 @@ nlohmann::json EveryFieldExpected() {
         {"ActivateStarsCatcher", 120},
         {"OfferBlackFridaySaleEndTimer", 121},
         {"TrophyMultiplier", true},
+        {"OwnedOffers", json::array({"OfferKing", "OfferExplorer"})},
     };
 }
 

@@ -2,6 +2,7 @@
 // PNG, so that every screen can be looked at without playing to it.
 //
 //   quizmap-gallery [OUTPUT_FOLDER]      (default: gallery)
+//   QUIZMAP_GALLERY_LANGUAGE=Polish quizmap-gallery ...   (texts in that language)
 //
 // Each file is <window id>__<state>.png with ':' written as '_'. Runs
 // without a display (SDL's dummy video driver and software renderer unless
@@ -22,15 +23,18 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "dialogs/Registration.h"
+#include "economy/CollectionController.h"
 #include "economy/EconomyBehaviours.h"
 #include "engine/GameObject.h"
 #include "economy/WindowInventory.h"
+#include "engine/Localization.h"
 #include "engine/Log.h"
 #include "engine/RectTransform.h"
 #include "map/CellBase.h"
 #include "map/Location.h"
 #include "map/MapBehaviours.h"
 #include "map/MapController.h"
+#include "offers/Registration.h"
 #include "persistence/SaveController.h"
 #include "quiz/QuizPlayingField.h"
 #include "render/GameWindow.h"
@@ -86,6 +90,12 @@ int main(int argc, char** argv) {
     }
     persistence::SaveController::Load();
     for (int i = 1; i <= 6; ++i) persistence::SaveController::SaveJustLocation("MapLocation_" + std::to_string(i));
+    // QUIZMAP_GALLERY_LANGUAGE names a language ("Polish") to draw the texts in.
+    // It is saved too, as the settings window takes the saved choice.
+    if (const char* language = std::getenv("QUIZMAP_GALLERY_LANGUAGE"); language != nullptr && *language != '\0') {
+        if (engine::Localization::SetLanguage(language)) persistence::SaveController::SaveLanguage(language);
+        else std::fprintf(stderr, "quizmap-gallery: no language \"%s\"\n", language);
+    }
     ui::WindowController& registry = *ui::WindowController::Instance();
     dialogs::RegisterBehaviours(registry.Builder());
     economy::RegisterEconomyBehaviours(registry.Builder());
@@ -93,7 +103,13 @@ int main(int argc, char** argv) {
     economy::WindowInventory::Register(registry.Builder());
     quiz::QuizPlayingField::Register(registry.Builder());
     tutorial::RegisterBehaviours(registry.Builder());
+    offers::RegisterBehaviours(registry.Builder());
     registry.Init();
+    // The reward views the dialogs fill in.
+    if (economy::CollectionController* collections = economy::CollectionController::Instance()) {
+        collections->LoadAuthored(engine::Application::AssetsPath() / "templates");
+        collections->Init();
+    }
 
     int written = 0;
     for (const auto& settings : registry.windows) {

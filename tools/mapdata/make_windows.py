@@ -65,7 +65,7 @@ def close_button(wid):
 
 
 def window(file, comment, root_name, behaviour, states, panel_children, texts, widgets, panel_size=(480, 620),
-           extra_children=None):
+           extra_children=None, images=None):
     """A dialog: dimmed Root, a panel with a title strip."""
     root_states = []
     for s in states:
@@ -86,7 +86,8 @@ def window(file, comment, root_name, behaviour, states, panel_children, texts, w
                                     "Show": {"tween": "scale", "duration": 0.2, "target": "Root/Panel", "from": 0.8, "to": 1},
                                     "Hide": {"tween": "fade", "duration": 0.15, "target": "Root", "from": 1, "to": 0}},
                                 "texts": [{"id": i, "node": "Root/Panel/" + p} for i, p in texts],
-                                "widgets": ["Root/Panel/" + p for p in widgets]},
+                                "widgets": ["Root/Panel/" + p for p in widgets],
+                                **({"images": [{"id": i, "node": "Root/Panel/" + p} for i, p in images]} if images else {})},
                      "children": [{"name": "Root", "active": False, "rect": fill(),
                                    "children": [{"name": "Panel", "rect": {"size": list(panel_size)},
                                                  "image": {"sprite": "dialog", "color": "#FFFFFFFF"},
@@ -313,5 +314,82 @@ def main():
            texts, widgets, panel_size=(500, 700))
 
 
+def payment_fade(wid):
+    """The dimming over a dialog while a purchase is being confirmed (off unless shown)."""
+    return {"name": "PaymentFade", "rect": fill(),
+            "holder": {"type": "UIWidget", "id": wid, "defaultState": "hidden",
+                       "states": [{"name": "visible", "enable": ["Dim"]}, {"name": "hidden", "disable": ["Dim"]}]},
+            "children": [{"name": "Dim", "active": False, "rect": fill(),
+                          "image": {"sprite": "", "color": "#3B2A4D99", "cornerRadius": 24}}]}
+
+
+def sale_badge(name, x, y):
+    return image(name, at(x, y, 120, 120), "sale_badge", children=[
+        label("Label", at(0, 2, 96, 60), "", size=28, color="#FFFFFFFF")])
+
+
+def price_block(prefix, y):
+    return [label("PriceOld", at(-160, y, 130, 40), "", size=26, color="#9A8AA8FF"),
+            button("Buy", "Button:%s:Buy" % prefix, at(60, y, 260, 90), children=[
+                label("Price", fill(), "", size=34, color="#FFFFFFFF")])]
+
+
+def offers():
+    # ---- Window:OfferKing
+    looks = {"crown": ("frame_crown", "ui:offerKing:title", "King pack", "Crown"),
+             "halloween": ("frame_halloween", "ui:offerKing:halloweenTitle", "Halloween pack", "Halloween")}
+    king_states = [{"name": "visible:" + k,
+                    "enable": ["Panel/Title" + v[3], "Panel/Avatar" + v[3]],
+                    "disable": ["Panel/Title" + o[3] for n, o in looks.items() if n != k] +
+                               ["Panel/Avatar" + o[3] for n, o in looks.items() if n != k]}
+                   for k, v in looks.items()] + [{"name": "hidden"}]
+    avatars = []
+    titles = []
+    for k, (frame, key, text, suffix) in looks.items():
+        titles.append(label("Title" + suffix, {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+                                               "size": [340, 60], "position": [-10, -24]}, text, key=key, size=30,
+                            color="#FFFFFFFF", active=(k == "crown")))
+        avatars.append(image("Avatar" + suffix, at(0, 150, 150, 150), "avatar_00", active=(k == "crown"), children=[
+            image("Frame", at(0, -4, 244, 244), frame)]))
+    window("Window_OfferKing.json", "Window:OfferKing - the king pack: a frame for the avatar, its first reward, "
+           "the sale and its countdown", "WindowOfferKing", "WindowOfferKing", king_states,
+           titles + [close_button("Button:OfferKing:Close"),
+                     image("Rays", at(0, 150, 330, 330), "offer_rays")] + avatars +
+           [sale_badge("Sale", -175, 200),
+            label("Description", at(0, -15, 420, 64), "A frame for your avatar in every match, and:",
+                  key="ui:offerKing:description", size=24),
+            container("Reward", "Root:OfferKing:RewardContainer", at(0, -115, 200, 130)),
+            {"name": "SaleTimer", "rect": at(0, -218, 320, 50),
+             "holder": {"type": "UIWidget", "id": "Widget:OfferKing:SaleTimer", "defaultState": "hidden",
+                        "states": [{"name": "visible", "enable": ["Back"]}, {"name": "hidden", "disable": ["Back"]}]},
+             "children": [dict(image("Back", fill(), "", "#FF5A5FFF", active=False, children=[
+                 label("Caption", at(-70, 0, 160, 44), "Ends in", key="ui:offer:endsIn", size=22, color="#FFFFFFFF"),
+                 label("Time", at(75, 0, 140, 44), "", size=28, color="#FFFFFFFF")]),
+                 image={"sprite": "", "color": "#FF5A5FFF", "cornerRadius": 22})]}]
+           + price_block("OfferKing", -305) + [payment_fade("Widget:OfferKing:PaymentFade")],
+           [("Text:OfferKing:Sale", "Sale/Label"), ("Text:OfferKing:SaleTimer", "SaleTimer/Back/Time"),
+            ("Text:OfferKing:Price", "Buy/Price"), ("Text:OfferKing:PriceOld", "PriceOld")],
+           ["Close", "Reward", "SaleTimer", "Buy", "PaymentFade"], panel_size=(480, 760),
+           images=[("OfferKing:Avatar:Crown", "AvatarCrown"), ("OfferKing:Avatar:Halloween", "AvatarHalloween")])
+
+    # ---- Window:OfferExplorer
+    window("Window_OfferExplorer.json", "Window:OfferExplorer - the explorer pack: five rewards for a new location",
+           "WindowOfferExplorer", "WindowOfferExplorer", [{"name": "visible"}, {"name": "hidden"}],
+           [label("Title", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "size": [364, 60],
+                            "position": [-18, -24]}, "Explorer pack", key="ui:offerExplorer:title", size=30,
+                  color="#FFFFFFFF"), close_button("Button:OfferExplorer:Close"),
+            image("Icon", at(0, 170, 130, 130), "offer_explorer"),
+            sale_badge("Sale", -175, 175),
+            label("Description", at(0, 70, 420, 70), "New lands ahead! Everything for the road:",
+                  key="ui:offerExplorer:description", size=24),
+            container("Upper", "Root:OfferExplorer:UpperRewardContainer", at(0, -30, 420, 124)),
+            container("Lower", "Root:OfferExplorer:LowerRewardContainer", at(0, -163, 420, 124))]
+           + price_block("OfferExplorer", -278) + [payment_fade("Widget:OfferExplorer:PaymentFade")],
+           [("Text:OfferExplorer:Sale", "Sale/Label"), ("Text:OfferExplorer:Price", "Buy/Price"),
+            ("Text:OfferExplorer:PriceOld", "PriceOld")],
+           ["Close", "Upper", "Lower", "Buy", "PaymentFade"], panel_size=(480, 700))
+
+
 if __name__ == "__main__":
     main()
+    offers()
