@@ -112,8 +112,10 @@ bool FireBaseMode::AddQuestion(const std::string& key, const Snapshot& q) {
     }
     auto* quiz = QuizController::Instance();
     if (quiz == nullptr || quiz->Field() == nullptr) return false;
-    quiz->Field()->AddQuestion(
-        index, QuestionParse::CreateQuestion(tag, difficulty, std::move(answers), title.is_string() ? title.get<std::string>() : ""));
+    auto question =
+        QuestionParse::CreateQuestion(tag, difficulty, std::move(answers), title.is_string() ? title.get<std::string>() : "");
+    if (const nlohmann::json id = q.Child("id").Value(); id.is_string()) question.Id = id.get<std::string>();
+    quiz->Field()->AddQuestion(index, std::move(question));
     return true;
 }
 

@@ -57,7 +57,7 @@ bool CloudService::AdminSet(const std::string& path, const std::string& json, st
     return Admin({"set", path, json}, error);
 }
 
-bool CloudService::Admin(const std::vector<std::string>& command, std::string* error) {
+bool CloudService::Admin(const std::vector<std::string>& command, std::string* error, std::string* output) {
     std::vector<std::string> args = {testsupport::CloudBinary().string(), "admin", "--server", "127.0.0.1:" + std::to_string(Port()),
                                      "--data-dir", _dataDir};
     args.insert(args.end(), command.begin(), command.end());
@@ -67,7 +67,9 @@ bool CloudService::Admin(const std::vector<std::string>& command, std::string* e
     pid_t pid = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string outputFile = _dataDir + "/admin.out";
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output != nullptr ? outputFile.c_str() : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (_dataDir + "/admin.log").c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -75,6 +77,7 @@ bool CloudService::Admin(const std::vector<std::string>& command, std::string* e
     if (rc != 0) return (*error = "cannot run the admin command", false);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (output != nullptr) *output = testsupport::ReadFile(outputFile);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     *error = "admin " + command.front() + " failed: " + testsupport::ReadFile(_dataDir + "/admin.log");
     return false;
