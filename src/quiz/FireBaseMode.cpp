@@ -173,6 +173,10 @@ void ConnectRoomHooks(RoomHookSources sources) {
     h.kick = [](const std::string& uid) {
         if (auto* quiz = QuizController::Instance()) {
             quiz->Kick(uid);
+            // The model removes only a player it holds answers of; one who
+            // is lost before its first answer (gone at the first question)
+            // leaves its seat too, or the round would wait for it.
+            if (IQuizField* field = quiz->Field()) field->Kick(uid);
             quiz->SetLost();
         }
     };
