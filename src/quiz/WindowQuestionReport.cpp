@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "core/CustomInputManager.h"
 #include "engine/Button.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -65,6 +66,12 @@ void WindowQuestionReport::Open(const std::string& lang, const std::string& ques
     _reported = std::move(reported);
     _isOpen = true;
     if (_uiWindow) _uiWindow->Show("visible");
+    if (core::CustomInputManager* input = core::CustomInputManager::Instance()) {
+        const engine::Ref<WindowQuestionReport> self(this);
+        input->SetBackButtonAction([self] {
+            if (WindowQuestionReport* dialog = self.Get()) dialog->Close();
+        });
+    }
 }
 
 void WindowQuestionReport::Choose(int reason) {
@@ -72,6 +79,7 @@ void WindowQuestionReport::Choose(int reason) {
     engine::SoundManager::PlayEffect("ClickDefault_1");
     _isOpen = false;
     if (_uiWindow) _uiWindow->Show("hidden");
+    if (core::CustomInputManager* input = core::CustomInputManager::Instance()) input->Clear();
     if (auto* cloud = online::FireBaseController::Instance()) cloud->GetQuestionReports().Report(_lang, _question, reason);
     if (auto done = std::move(_reported)) done();
 }
@@ -82,6 +90,7 @@ void WindowQuestionReport::Close() {
     _isOpen = false;
     _reported = nullptr;
     if (_uiWindow) _uiWindow->Show("hidden");
+    if (core::CustomInputManager* input = core::CustomInputManager::Instance()) input->Clear();
 }
 
 }  // namespace quiz

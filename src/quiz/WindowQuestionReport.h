@@ -6,8 +6,8 @@
 // Opened by a QuestionReportFlag (the quiz screen's previous question, the
 // finish dialog) with the question's language and id; a reason hands the
 // report to online::QuestionReports (which keeps it and sends it when the
-// cloud is reachable), closes the window and tells the flag. Close, or a
-// second click, does nothing more. Main thread.
+// cloud is reachable), closes the window and tells the flag. Close (also
+// the back key while open) reports nothing. Main thread.
 #pragma once
 
 #include <functional>
