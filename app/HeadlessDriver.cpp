@@ -231,6 +231,16 @@ json HeadlessDriver::Step(const json& command) {
 }
 
 json HeadlessDriver::Clock(const json& command) {
+    if (command.contains("advance")) {
+        // Time passes without a frame, as for an app in the background.
+        if (!command["advance"].is_number() || command["advance"].get<double>() < 0.0 ||
+            command["advance"].get<double>() > 604800.0)
+            return Fail("clock: \"advance\" must be seconds from 0 to 604800");
+        _setup.clock->Advance(command["advance"].get<double>());
+        const std::int64_t now = engine::Clock::UtcNowMilliseconds();
+        if (_setup.clockMoved) _setup.clockMoved(now);
+        return json{{"ok", true}, {"utcMilliseconds", now}};
+    }
     if (!command.contains("utc") || !command["utc"].is_string()) return Fail("clock: \"utc\" must be a text");
     const std::string text = command["utc"].get<std::string>();
     const std::optional<std::int64_t> parsed = ParseUtc(text);
@@ -386,6 +396,7 @@ json HeadlessDriver::Quiz() {
                 {"open", screen->IsAnswerOpen()},
                 {"buttons", buttons},
                 {"timeLeft", screen->SecondsLeft()},
+                {"roundStart", screen->startRoundTimer},
                 {"bank", screen->safeBankValue.Val()},
                 {"stars", screen->safeStarValue.Val()},
                 {"seats", seats}};

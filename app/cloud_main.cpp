@@ -10,9 +10,11 @@
 //   quizmap-cloud admin get|set|update|remove PATH [JSON]
 //   quizmap-cloud admin journal check|salvage [--data-dir DIR]
 //   quizmap-cloud admin reward UID KIND QUANTITY
-//   quizmap-cloud admin reports [LANG]
 //                                        give a player an administrator
 //                                        reward (Users/UID/AdminRewards/KIND)
+//   quizmap-cloud admin reports [LANG]
+//                                        the reported questions, most
+//                                        reports first ("LANG QUESTION COUNT")
 //
 // The server itself is CloudServer (src/cloud/server) and the matchmaking
 // service Matchmaker (src/cloud/matchmaker); this file parses the command

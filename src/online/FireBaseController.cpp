@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "online/FireBaseAuthController.h"
@@ -111,6 +112,10 @@ void FireBaseController::Update(float deltaTime) {
     if (_room) _room->Step(deltaTime);
     FireBaseAuthController::RenewTokenIfDue();
     if (!_fireBaseCore) return;
+    // Reports kept while the cloud was out of reach (or from an earlier run)
+    // go out once the connection is accepted.
+    if (isInitFireBase && _fireBaseCore->AuthTokenAccepted())
+        GetQuestionReports().Flush(_fireBaseCore.get(), FireBaseAuthController::ID(), true);
     const std::int64_t now = engine::Clock::UtcNowMilliseconds();
     const std::uint64_t generation = FireBaseAuthController::TokenGeneration();
     if (generation != _appliedTokenGeneration) {
@@ -123,6 +128,11 @@ void FireBaseController::Update(float deltaTime) {
         _fireBaseCore->ResendAuthToken();
         _authResendAtMs = now + kAuthResendMs;
     }
+}
+
+QuestionReports& FireBaseController::GetQuestionReports() {
+    if (!_questionReports) _questionReports.emplace(engine::Application::PersistentDataPath());
+    return *_questionReports;
 }
 
 bool FireBaseController::IsAuthTokenAccepted() const {

@@ -34,12 +34,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "online/FireBaseCore.h"
 #include "online/RequestBackoff.h"
 #include "online/MatchPause.h"
+#include "online/QuestionReports.h"
 #include "online/RoomHooks.h"
 #include "online/RoomSession.h"
 #include "online/ServerClock.h"
@@ -125,6 +127,11 @@ public:
     void QuizeSubscribe();
     void LoadQuestion();
 
+    // [SECTION] question reports
+    // The player's reports of questions, kept in the persistent data folder
+    // and sent from the frame step once the connection is accepted.
+    [[nodiscard]] QuestionReports& GetQuestionReports();
+
     // The connection's service has accepted the current id token (a renewed
     // one counts once the service has answered it).
     [[nodiscard]] bool IsAuthTokenAccepted() const;
@@ -151,6 +158,7 @@ private:
     ServerClock _serverClock;
     UpdateCheckHook _updateCheck;
     MatchPause _matchPause;
+    std::optional<QuestionReports> _questionReports;
     std::uint64_t _appliedTokenGeneration = 0;
     static constexpr std::int64_t kAuthResendMs = 2000;
     std::int64_t _authResendAtMs = 0;  // device clock

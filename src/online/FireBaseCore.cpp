@@ -144,6 +144,7 @@ void FireBaseCore::InitTable() {
     open(_matchmakingMainReference, kMatch);
     open(_usersMainReference, kUsers);
     open(_GameConfigMainReference, kGameConfig);
+    open(_reportsMainReference, kReports);
 }
 
 void FireBaseCore::SetAuthToken(const std::string& idToken) {
@@ -269,6 +270,10 @@ FireBaseCore::Ref FireBaseCore::Below(const Ref& base, std::initializer_list<std
 
 FireBaseCore::Ref FireBaseCore::MatchEntry(std::string_view lang, std::string_view uid) const {
     return Below(_matchmakingMainReference, {lang, uid});
+}
+FireBaseCore::Ref FireBaseCore::QuestionReport(std::string_view lang, std::string_view question,
+                                               std::string_view uid) const {
+    return Below(_reportsMainReference, {lang, question, uid});
 }
 FireBaseCore::Ref FireBaseCore::User(std::string_view uid) const { return Below(_usersMainReference, {uid}); }
 FireBaseCore::Ref FireBaseCore::UserGameId(std::string_view uid) const {

@@ -64,6 +64,8 @@ public:
     static constexpr std::string_view kMatch = "match";
     static constexpr std::string_view kUsers = "Users";
     static constexpr std::string_view kGameConfig = "GameConfig";
+    // Question reports (QuestionReports): reports/<lang>/<questionId>/<uid>.
+    static constexpr std::string_view kReports = "reports";
     // Matchmaking entry values.
     static constexpr int kMatchLooking = 1;
     static constexpr int kMatchNow = 2;
@@ -129,6 +131,7 @@ public:
     [[nodiscard]] Ref RoomQuestion(std::string_view gid, int index) const;
     [[nodiscard]] Ref RoomLoadNextQuestions(std::string_view gid) const;
     [[nodiscard]] Ref GameConfigField(std::string_view field) const;
+    [[nodiscard]] Ref QuestionReport(std::string_view lang, std::string_view question, std::string_view uid) const;
 
     // Reads Users/<uid>/AdminRewards once: when it has children, logs
     // "найдена награда от админов", fills AdminRewardController's pending
@@ -174,6 +177,7 @@ private:
     Ref _matchmakingMainReference;
     Ref _usersMainReference;
     Ref _GameConfigMainReference;
+    Ref _reportsMainReference;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -14,11 +14,14 @@ bool QuestionRecord::IsPicture() const { return std::find(tags.begin(), tags.end
 nlohmann::json QuestionRecord::ToJson() const {
     nlohmann::json list = nlohmann::json::array();
     for (const Answer& a : answers) list.push_back({{"text", a.text}, {"true_answer", a.true_answer}});
-    return {{"title", title}, {"hard_level", hard_level}, {"tags", tags}, {"answers", list}};
+    nlohmann::json out = {{"title", title}, {"hard_level", hard_level}, {"tags", tags}, {"answers", list}};
+    if (!id.empty()) out["id"] = id;
+    return out;
 }
 
 QuestionRecord QuestionRecord::FromJson(const nlohmann::json& json) {
     QuestionRecord q;
+    if (json.contains("id")) q.id = String(json["id"], "id");
     q.title = String(Member(json, "title"), "title");
     q.hard_level = static_cast<int>(IntegerOrText(Member(json, "hard_level"), "hard_level"));
     if (json.contains("tags"))

@@ -17,6 +17,7 @@ struct QuestionRecord {
         bool operator==(const Answer&) const = default;
     };
 
+    std::string id;          // the bank's stable id, the key of reports (optional)
     std::string title;       // the text, or a picture question's description
     int hard_level = 1;      // difficulty 1..5 (stored as a number or decimal text)
     std::vector<std::string> tags;

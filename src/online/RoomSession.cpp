@@ -7,6 +7,7 @@
 #include "core/GameConfig.h"
 #include "engine/Log.h"
 #include "online/FireBaseCore.h"
+#include "online/ServerClock.h"
 #include "platform/AnalyticController.h"
 
 namespace online {
@@ -212,11 +213,10 @@ void RoomSession::ReadRoom(const Snapshot& room) {
         Call(_hooks.clearBotsAndQuestions);
         const json startValue = room.Child("start").Value();
         if (!startValue.is_number()) throw std::runtime_error("no start");
-        double startSeconds = std::fmod(startValue.get<double>() / 1000.0, 86400.0);
         const double clock = _serverClock ? _serverClock() : 0.0;
         // The server clock keeps counting past 86 400 after midnight until
         // its next sync: a room started after midnight is on the next day.
-        while (clock - startSeconds > 43200.0) startSeconds += 86400.0;
+        const double startSeconds = ServerClock::OnClockDay(startValue.get<double>(), clock);
         const double difference = startSeconds + core::GameConfig::StartGameOffset - clock;
         if (difference < core::GameConfig::ForceUpdateSeconds) {
             Info(std::to_string(difference) + " _ " + std::to_string(static_cast<int>(core::GameConfig::ForceUpdateSeconds)));

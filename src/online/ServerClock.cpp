@@ -1,6 +1,8 @@
 // ServerClock: sample rules and the published estimate (see ServerClock.h).
 #include "online/ServerClock.h"
 
+#include <cmath>
+
 #include <numeric>
 
 namespace online {
@@ -38,6 +40,13 @@ ServerClock::Outcome ServerClock::AddProbe(const Probe& probe, std::int64_t loca
     }
     _estimate = MakeEstimate(DateFromMilliseconds(probe.serverMilliseconds, MeanOf(_serverMS)), localNowMilliseconds);
     return Outcome::Accepted;
+}
+
+double ServerClock::OnClockDay(double milliseconds, double clockSeconds) {
+    constexpr double kDay = 86400.0;
+    double seconds = std::fmod(milliseconds / 1000.0, kDay);
+    if (seconds < 0.0) seconds += kDay;
+    return seconds + kDay * std::round((clockSeconds - seconds) / kDay);
 }
 
 double ServerClock::SecondsOfDay(std::int64_t localNowMilliseconds) const {

@@ -47,6 +47,12 @@ public:
     // Seconds since midnight of the server's UTC day, with fractions; not
     // wrapped at midnight (it grows past 86 400 until the next sync).
     [[nodiscard]] double SecondsOfDay(std::int64_t localNowMilliseconds) const;
+    // A server time stored in the tree (milliseconds since 1970) as seconds
+    // of the day on the same count as `clockSeconds` (a SecondsOfDay value):
+    // the time of day moved by whole days to lie within 12 h of the clock,
+    // so that a time just after midnight read by a clock still counting
+    // past 86 400 (or the reverse, after a sync past midnight) stays close.
+    [[nodiscard]] static double OnClockDay(double milliseconds, double clockSeconds);
     // The server's current date and time (UTC).
     [[nodiscard]] Date Now(std::int64_t localNowMilliseconds) const;
     // At least one sample was accepted.

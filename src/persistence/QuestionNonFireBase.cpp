@@ -6,7 +6,7 @@
 namespace persistence {
 
 void to_json(nlohmann::json& j, const QuestionNonFireBaseData& q) {
-    j = nlohmann::json{{"question", q.question}, {"language", q.language}, {"difficulty", q.difficulty},
+    j = nlohmann::json{{"id", q.id}, {"question", q.question}, {"language", q.language}, {"difficulty", q.difficulty},
                        {"answer1", q.answer1},   {"answer2", q.answer2},   {"answer3", q.answer3},
                        {"answer4", q.answer4},   {"usedata", q.usedata}};
 }
@@ -14,6 +14,7 @@ void to_json(nlohmann::json& j, const QuestionNonFireBaseData& q) {
 void from_json(const nlohmann::json& j, QuestionNonFireBaseData& q) {
     json_read::RequireObject(j, "a question");
     q = QuestionNonFireBaseData{};
+    json_read::Field(j, "id", q.id);
     json_read::Field(j, "question", q.question);
     json_read::Field(j, "language", q.language);
     json_read::Field(j, "difficulty", q.difficulty);

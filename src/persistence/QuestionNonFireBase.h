@@ -12,6 +12,7 @@
 namespace persistence {
 
 struct QuestionNonFireBaseData {
+    std::string id;  // the source entry's stable id ("en_US-off-001"); empty in older files
     std::string question;
     std::string language;
     std::int32_t difficulty = 0;

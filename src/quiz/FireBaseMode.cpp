@@ -112,8 +112,10 @@ bool FireBaseMode::AddQuestion(const std::string& key, const Snapshot& q) {
     }
     auto* quiz = QuizController::Instance();
     if (quiz == nullptr || quiz->Field() == nullptr) return false;
-    quiz->Field()->AddQuestion(
-        index, QuestionParse::CreateQuestion(tag, difficulty, std::move(answers), title.is_string() ? title.get<std::string>() : ""));
+    auto question =
+        QuestionParse::CreateQuestion(tag, difficulty, std::move(answers), title.is_string() ? title.get<std::string>() : "");
+    if (const nlohmann::json id = q.Child("id").Value(); id.is_string()) question.Id = id.get<std::string>();
+    quiz->Field()->AddQuestion(index, std::move(question));
     return true;
 }
 
@@ -171,6 +173,10 @@ void ConnectRoomHooks(RoomHookSources sources) {
     h.kick = [](const std::string& uid) {
         if (auto* quiz = QuizController::Instance()) {
             quiz->Kick(uid);
+            // The model removes only a player it holds answers of; one who
+            // is lost before its first answer (gone at the first question)
+            // leaves its seat too, or the round would wait for it.
+            if (IQuizField* field = quiz->Field()) field->Kick(uid);
             quiz->SetLost();
         }
     };

@@ -83,6 +83,7 @@ void NonFireBaseMode::UpdateData(const std::string& key, const Snapshot& child) 
             {record.answer1, true}, {record.answer2, false}, {record.answer3, false}, {record.answer4, false}};
         const std::string tag = record.usedata == 1 ? std::string(core::GameConfig::TagPicture) : std::string();
         auto question = QuestionParse::CreateQuestion(tag, record.difficulty, std::move(answers), record.question);
+        question.Id = record.id;
         if (IQuizField* field = quiz.Field()) field->AddQuestion(i, question);
     }
     if (quiz.Hooks().questionsReady) quiz.Hooks().questionsReady();

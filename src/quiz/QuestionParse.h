@@ -33,6 +33,9 @@ public:
         std::string Tag;               // "Picture" for a picture question, else empty
         std::string TagText;           // the caption on the picture
         std::vector<AnswerButton> AnswerButtons;  // four, exactly one true
+        // The question's stable id in its bank ("en_US-on-0001"), the key of
+        // its reports; empty when the source carried none.
+        std::string Id;
     };
 
     // A question with `answersData` (not reordered) and `difficulty`; `data`

@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
+#include "online/ServerClock.h"
 #include "persistence/SaveController.h"
 #include "platform/AnalyticController.h"
 #include "platform/AnalyticEvents.h"
@@ -19,8 +20,6 @@ namespace quiz {
 namespace {
 
 using core::GameConfig;
-
-constexpr double MillisecondsPerDay = 86400000.0;
 
 // A message child read as a boolean: true, a non-zero number, or the text "true".
 bool ReadBool(const IMode::Snapshot& s) {
@@ -188,8 +187,10 @@ void QuizController::UpdateAnswer(const std::string& key, const IMode::Snapshot&
     try {
         correct = ReadBool(answer.Child("question"));
         const double created = ReadNumber(answer.Child("created"));
-        timeOfDay = std::fmod(created, MillisecondsPerDay) / 1000.0;
-        if (timeOfDay < 0.0) timeOfDay += MillisecondsPerDay / 1000.0;
+        // On the count of the match clock, which runs on past 86 400 after
+        // midnight: an answer written at 00:00:03 to a question that started
+        // at 23:59:58 is 5 s into it, not a day before it.
+        timeOfDay = online::ServerClock::OnClockDay(created, GetSetverTimer());
         q = static_cast<int>(ReadNumber(answer.Child("current_question")));
     } catch (const std::exception& e) {
         // A malformed message from the room: logged, the answer is dropped.

@@ -33,6 +33,7 @@
 #include "quiz/QuizFlight.h"
 #include "quiz/QuizRules.h"
 #include "quiz/QuizeBonusController.h"
+#include "quiz/WindowQuestionReport.h"
 #include "quiz/WindowQuizFinish.h"
 #include "quiz/WindowQuizImmunity.h"
 #include "ui/EffectController.h"
@@ -89,6 +90,7 @@ void QuizPlayingField::Register(ui::TemplateBuilder& builder) {
     EmojiSettings::Register(builder);
     WindowQuizFinish::Register(builder);
     WindowQuizImmunity::Register(builder);
+    WindowQuestionReport::Register(builder);
     builder.RegisterBehaviour("Prize", [](engine::GameObject& o) { o.AddComponent<economy::Prize>(); });
 }
 
@@ -113,6 +115,7 @@ void QuizPlayingField::Init() {
     LookUp();
     LookUpDialogs();
     BindBonusButtons();
+    _reportFlag.Bind(Widget("Button:Quiz:ReportQuestion"), "Button:Quiz:ReportQuestion");
     const std::filesystem::path folder = engine::Application::AssetsPath() / "templates";
     _coinPrize = ui::TemplateLoader::LoadOrLog(folder / "Prize_Coin.json");
     _starPrize = ui::TemplateLoader::LoadOrLog(folder / "Prize_Star.json");
@@ -276,6 +279,7 @@ void QuizPlayingField::Clear() {
     ClearChildren(_picturePrevius.Get());
     if (_questionPrevius) _questionPrevius->text.clear();
     if (_difficultyPrevius) _difficultyPrevius->Show("difficulty:0");
+    _reportFlag.Clear();
     for (int i = 0; i < static_cast<int>(playerSettings.size()); ++i) ResetSeat(i);
     ClearPref();
     if (_questionSwitch) {
@@ -413,6 +417,7 @@ void QuizPlayingField::ShowPreviousQuestion() {
     ClearChildren(_picturePrevius.Get());
     if (picture && _picturePrevius) ShowPicture(_picturePrevius.Get(), saveQuestionData, true);
     if (_questionPrevius) _questionPrevius->text = picture ? saveQuestionData.TagText : saveQuestionData.ActivateQuestion;
+    _reportFlag.SetQuestion(saveQuestionData.Id);
 }
 
 void QuizPlayingField::ShowPicture(engine::GameObject* root, const QuestionParse::QuestionData& q, bool small) {

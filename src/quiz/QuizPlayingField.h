@@ -41,6 +41,7 @@
 #include "quiz/EmojiSettings.h"
 #include "quiz/IQuizField.h"
 #include "quiz/QuestionParse.h"
+#include "quiz/QuestionReportFlag.h"
 #include "quiz/QuizScreenServices.h"
 #include "ui/ObjectTemplate.h"
 #include "ui/TemplateBuilder.h"
@@ -191,6 +192,9 @@ public:
     [[nodiscard]] ui::UIWindow* Window() const { return _window.Get(); }
     [[nodiscard]] WindowQuizFinish* FinishDialog() const { return _finish.Get(); }
     [[nodiscard]] WindowQuizImmunity* ImmunityDialog() const { return _immunity.Get(); }
+    // The flag of the previous-question panel; its question is the last one
+    // that ended (the finish dialog reports the same).
+    [[nodiscard]] QuestionReportFlag& ReportFlag() { return _reportFlag; }
     // Font size that keeps `text` inside an answer button (long texts shrink).
     [[nodiscard]] static float AnswerFontSize(const std::string& text);
     [[nodiscard]] static float QuestionFontSize(const std::string& text);
@@ -233,6 +237,7 @@ private:
     engine::Ref<ui::UIWindow> _window;
     engine::Ref<WindowQuizFinish> _finish;
     engine::Ref<WindowQuizImmunity> _immunity;
+    QuestionReportFlag _reportFlag;
     engine::Ref<engine::TextLabel> _bankText, _starsText, _fiftyText, _questionActive, _questionPrevius, _increaseText,
         _multiplierText;
     engine::Ref<ui::UIWidget> _difficultyActive, _difficultyPrevius, _startCard, _increaseCard, _questionSwitch,

@@ -37,6 +37,7 @@ void WindowQuizFinish::SetUp() {
             _fadeButton = button->GetGameObject().GetComponent<engine::Button>();
     }
     if (!_fadeButton) engine::Log::Error("WindowQuizFinish: no element 'Button:GameFinish:Continue'");
+    if (_uiWindow) _reportFlag.Bind(_uiWindow->GetWidgetById("Button:GameFinish:Report"), "Button:GameFinish:Report");
     const engine::Ref<WindowQuizFinish> self(this);
     if (_fadeButton) _fadeButton->AddListener([self] {
         if (WindowQuizFinish* dialog = self.Get()) dialog->OnContinue();
@@ -102,6 +103,7 @@ void WindowQuizFinish::SetValue(int Star, int Bank, const persistence::QuizCompl
     if (model != nullptr && model->CurrentMode) model->CurrentMode->Disconect(_completeData.isWin);
     // 7
     if (_uiWindow) _uiWindow->Show("visible:" + std::to_string(CurrentPlace));
+    _reportFlag.SetQuestion(screen != nullptr ? screen->ReportFlag().Question() : std::string());
     _isOpen = true;
     platform::AnalyticController::QuizWinParam(_completeData.isWin, Star, Bank, _completeData.currentQuestion,
                                                _completeData.IsActivateStarcatcherTimer);

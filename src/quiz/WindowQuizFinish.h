@@ -6,13 +6,15 @@
 // (IMode::Disconect: match statistics, the winning series, the match
 // counter) and sends the result analytics. While it is open the quiz screen
 // does not advance (IsOpen). Continue (once per opening) clears the screen,
-// switches to the map's music and opens the reward dialog. Main thread.
+// switches to the map's music and opens the reward dialog. A flag row
+// ("Button:GameFinish:Report") reports the match's last question. Main thread.
 #pragma once
 
 #include "engine/Button.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "persistence/QuizCompleteData.h"
+#include "quiz/QuestionReportFlag.h"
 #include "ui/TemplateBuilder.h"
 #include "ui/UIWindow.h"
 
@@ -50,6 +52,7 @@ private:
     engine::Ref<QuizPlayingField> _screen;
     bool _isOpen = false;
     bool _isSetUp = false;
+    QuestionReportFlag _reportFlag;  // the last question of the match
 };
 
 }  // namespace quiz

@@ -49,6 +49,7 @@ const char* kTree = R"({
     "g2": {"start": 1, "players": {"{B}": {"status": "in"}}}
   },
   "GameConfig": {"GooglePlayBundle": 41},
+  "reports": {"en_US": {"en_US-on-0001": {"{B}": {"reason": 1, "created": 5}}}},
   "other": 1
 })";
 
@@ -59,6 +60,8 @@ struct Row {
     const char* data;     // JSON (put value or merge object); unused for reads
     bool allowed;
 };
+
+const char* kReport = R"({"reason": 2, "created": {".sv": "timestamp"}})";
 
 const char* kAnswer = R"({"1000": {"question": true, "created": {".sv": "timestamp"}, "current_question": 0}})";
 
@@ -135,6 +138,24 @@ const Row kRows[] = {
     {Who::Nobody, "g", "/GameConfig", "", false},
     {Who::A, "p", "/GameConfig/GooglePlayBundle", "1", false},
     {Who::Service, "p", "/GameConfig/GooglePlayBundle", "42", true},
+    // reports/<lang>/<questionId>/<uid>: only the own entry, once, with a
+    // reason 0..5 and the server time and nothing else; nobody reads them
+    // but the service.
+    {Who::A, "p", "/reports/en_US/en_US-on-0001/{A}", kReport, true},
+    {Who::A, "p", "/reports/ja_JP/ja_JP-off-014/{A}", R"({"reason": 0, "created": {".sv": "timestamp"}})", true},
+    {Who::A, "p", "/reports/en_US/en_US-on-0001/{B}", kReport, false},
+    {Who::B, "p", "/reports/en_US/en_US-on-0001/{B}", kReport, false},
+    {Who::B, "p", "/reports/en_US/en_US-on-0001/{B}", "null", false},
+    {Who::Nobody, "p", "/reports/en_US/en_US-on-0001/{A}", kReport, false},
+    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 6, "created": {".sv": "timestamp"}})", false},
+    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": "wrong", "created": {".sv": "timestamp"}})", false},
+    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1, "created": 1000})", false},
+    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1})", false},
+    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1, "created": {".sv": "timestamp"}, "note": "x"})", false},
+    {Who::A, "p", "/reports/en_US/q2", R"({"{A}": {"reason": 1, "created": {".sv": "timestamp"}}})", false},
+    {Who::A, "g", "/reports/en_US/en_US-on-0001/{B}", "", false},
+    {Who::A, "g", "/reports", "", false},
+    {Who::Service, "g", "/reports/en_US", "", true},
     // Everything else is closed to players.
     {Who::A, "g", "/", "", false},
     {Who::A, "g", "/other", "", false},

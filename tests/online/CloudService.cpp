@@ -1,10 +1,7 @@
 // Running quizmap-cloud for the session tests (see CloudService.h).
 #include "CloudService.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +14,6 @@
 
 #include "support/TestPaths.h"
 
-extern char** environ;
 
 namespace onlinetest {
 
@@ -57,27 +53,8 @@ bool CloudService::AdminSet(const std::string& path, const std::string& json, st
     return Admin({"set", path, json}, error);
 }
 
-bool CloudService::Admin(const std::vector<std::string>& command, std::string* error) {
-    std::vector<std::string> args = {testsupport::CloudBinary().string(), "admin", "--server", "127.0.0.1:" + std::to_string(Port()),
-                                     "--data-dir", _dataDir};
-    args.insert(args.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (_dataDir + "/admin.log").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return (*error = "cannot run the admin command", false);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    *error = "admin " + command.front() + " failed: " + testsupport::ReadFile(_dataDir + "/admin.log");
-    return false;
+bool CloudService::Admin(const std::vector<std::string>& command, std::string* error, std::string* output) {
+    return testsupport::RunCloudAdmin(Port(), _dataDir, command, error, output);
 }
 
 int CloudService::Http(const std::string& method, const std::string& target, const std::string& contentType,

@@ -47,8 +47,9 @@ public:
     // Runs "quizmap-cloud admin set PATH JSON" against this service (the
     // service credential may write what the access rules keep from players).
     bool AdminSet(const std::string& path, const std::string& json, std::string* error);
-    // Runs "quizmap-cloud admin COMMAND..." against this service.
-    bool Admin(const std::vector<std::string>& command, std::string* error);
+    // Runs "quizmap-cloud admin COMMAND..." against this service; what it
+    // prints goes to *output when given.
+    bool Admin(const std::vector<std::string>& command, std::string* error, std::string* output = nullptr);
     // An HTTP exchange with the service: the status (0 when no answer) and
     // the body in *body.
     int Http(const std::string& method, const std::string& target, const std::string& contentType,

@@ -76,6 +76,7 @@ void ExpectRoomForm(const json& room, std::size_t humans) {
     std::set<std::string> titles;
     for (const auto& [key, q] : room["questions"].items()) {
         titles.insert(q["title"].get<std::string>());
+        EXPECT_TRUE(q.contains("id") && q["id"].is_string()) << key << ": the pool's id, for reports";
         ASSERT_EQ(q["answers"].size(), 4u) << key;
         int correct = 0;
         for (const auto& a : q["answers"]) correct += a["true_answer"].get<int>() == 1;

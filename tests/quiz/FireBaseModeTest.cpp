@@ -47,6 +47,12 @@ TEST_F(FireBaseModeTest, TheFourthQuestionMakesTheMatchReady) {
     ASSERT_EQ(field().questions.size(), 4u);
     // Difficulty as decimal text and a mark as text are read.
     EXPECT_EQ(field().questions[3].DifficultyActive, 3);
+    // The bank's id, the key its reports go under, when the record has one.
+    json withId = Question("q", 1, json{1, 0, 0, 0});
+    withId["id"] = "en_US-on-0042";
+    mode.UpdateData("4", SnapshotOf("4", withId));
+    EXPECT_EQ(field().questions[4].Id, "en_US-on-0042");
+    EXPECT_EQ(field().questions[3].Id, "");
 }
 
 // A room read starts from blank opponent seats and no questions: the last

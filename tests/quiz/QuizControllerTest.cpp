@@ -277,6 +277,47 @@ TEST_F(QuizModelTest, AnswerMessagesFromTheRoom) {
     EXPECT_EQ(Quiz().SaveUsersAnswer().Find("p2"), nullptr);
 }
 
+// An answer's "created" (server milliseconds since 1970) lands on the match
+// clock's count, which runs on past 86 400 after midnight until the next
+// sync, so an answer around midnight stays seconds, not a day, from its
+// question.
+TEST(QuizAnswerTimeTest, AnAnswerAroundMidnightStaysOnTheMatchClocksDay) {
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t midnight = (kServerStart / kDay + 1) * kDay;  // the next 00:00 UTC
+    struct Case {
+        const char* name;
+        std::int64_t syncedAt;  // server seconds since 1970 at the clock's sync
+        double run;             // seconds played since then
+        double createdAt;       // the answer's server time, seconds since 1970
+        double timer;           // the answer's time on the match clock
+    };
+    const Case cases[] = {
+        {"midday, no wrap", midnight - kDay / 2, 3, midnight - kDay / 2 + 2.0, 43202.0},
+        {"synced before midnight, answered before it", midnight - 10, 5, midnight - 6.0, 86394.0},
+        {"synced before midnight, answered after it", midnight - 10, 12, midnight + 1.5, 86401.5},
+        {"synced after midnight, answer written before it", midnight + 5, 1, midnight - 1.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuizWorld world("midnight");
+        online::FireBaseController::Instance()->SetServerTimeForTests(
+            std::chrono::system_clock::time_point(std::chrono::seconds(c.syncedAt)));
+        world.Run(c.run);
+        auto& quiz = QuizWorld::Quiz();
+        quiz.Clear();
+        world.field->SetUsers(kLocal);
+        world.field->SetUsers("p1");
+        quiz.SetStartTimer(world.Now() - 3);
+        const nlohmann::json m = {{"question", true}, {"created", c.createdAt * 1000.0}, {"current_question", 0}};
+        quiz.UpdateAnswer("p1", SnapshotOf("msg", m));
+        const auto* records = quiz.SaveUsersAnswer().Find("p1");
+        ASSERT_NE(records, nullptr);
+        const auto* r = records->Find(0);
+        ASSERT_NE(r, nullptr);
+        EXPECT_NEAR(r->Timer, c.timer, 1e-6);
+    }
+}
+
 TEST(QuizMatchCounterTest, TheSixthMatchIsTheFirstOnline) {
     QuizWorld world("counter");
     for (int n = 0; n <= 6; ++n) {

@@ -33,6 +33,10 @@ public:
     // The service credential file the service wrote into its data folder.
     [[nodiscard]] std::string AdminTokenFile() const { return _data.Path() + "/cloud/admin-token"; }
     [[nodiscard]] std::string Log() const { return _process.Log(); }
+    // "quizmap-cloud admin COMMAND..." against this service; its output in *output.
+    bool Admin(const std::vector<std::string>& command, std::string* error, std::string* output = nullptr) const {
+        return testsupport::RunCloudAdmin(Port(), _data.Path() + "/cloud", command, error, output);
+    }
 
 private:
     TempFolder _data{"quizmap-shell"};

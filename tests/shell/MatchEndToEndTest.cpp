@@ -515,6 +515,54 @@ TEST_F(MatchEndToEnd, AShortPauseInAQuestionChangesNothingAndALongOneRemovesTheP
     EXPECT_NE(LogText().find(" from pause Kick"), std::string::npos);
 }
 
+TEST_F(MatchEndToEnd, TheLastQuestionIsReportedFromTheQuizScreenAndFromTheFinishDialogOnceEach) {
+    Launch();
+    StartMatch();
+    const auto flag = [&](const std::string& window, const std::string& id) {
+        return Window(window)["widgets"].value(id, "");
+    };
+    EXPECT_EQ(flag("Game:Quiz", "Button:Quiz:ReportQuestion"), "hidden") << "no previous question yet";
+    ASSERT_TRUE(StepUntil([&] { return Quiz()["open"].get<bool>(); }, 10));
+    Send({{"cmd", "answer"}, {"index", Quiz()["correct"]}});
+    ASSERT_TRUE(StepUntil([&] { return flag("Game:Quiz", "Button:Quiz:ReportQuestion") == "visible"; }, 5));
+
+    // The flag opens the reasons; one of them reports the question and the flag shows it.
+    Click("Button:Quiz:ReportQuestion");
+    Step(0.5);
+    ASSERT_TRUE(Window("Window:QuestionReport")["open"].get<bool>());
+    Click("Button:QuestionReport:Reason:1");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:QuestionReport")["open"].get<bool>());
+    EXPECT_EQ(flag("Game:Quiz", "Button:Quiz:ReportQuestion"), "sent");
+    const json second = Send({{"cmd", "click"}, {"id", "Button:Quiz:ReportQuestion"}});
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:QuestionReport")["open"].get<bool>()) << "a sent flag opens nothing: " << second.dump();
+
+    // The finish dialog offers the match's last question; Close reports nothing.
+    PlayMatch(Never);
+    ASSERT_EQ(flag("Window:QuizFinish", "Button:GameFinish:Report"), "visible");
+    Click("Button:GameFinish:Report");
+    Step(0.5);
+    Click("Button:QuestionReport:Close");
+    Step(0.5);
+    EXPECT_EQ(flag("Window:QuizFinish", "Button:GameFinish:Report"), "visible");
+    Click("Button:GameFinish:Report");
+    Step(0.5);
+    Click("Button:QuestionReport:Reason:4");
+    Step(0.5);
+    EXPECT_EQ(flag("Window:QuizFinish", "Button:GameFinish:Report"), "sent");
+
+    // Both went to the embedded cloud; the kept list names both questions.
+    const std::filesystem::path list = std::filesystem::path(data.Path()) / "QuestionReports.json";
+    ASSERT_TRUE(StepUntil([&] {
+        const json kept = json::parse(std::ifstream(list), nullptr, false);
+        return kept.is_object() && kept["pending"].empty();
+    }, 5)) << testsupport::ReadFile(list.string());
+    const json kept = json::parse(std::ifstream(list));
+    EXPECT_EQ(kept["sent"].size(), 2u) << kept.dump();
+    EXPECT_EQ(kept["sent"][0], "en_US/en_US-off-001") << kept.dump();
+}
+
 TEST_F(MatchEndToEnd, FiftyFiftyTakesTwoWrongAnswersOncePerQuestion) {
     Launch();
     Relaunch([](json& record) {

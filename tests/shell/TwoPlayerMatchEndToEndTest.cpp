@@ -3,7 +3,8 @@
 // offline matches. Only the first game holds the service credential, so
 // only its steps move the service's clock; the test steps the two games
 // alternately in small steps, so both stay within one step of the service.
-// Every wait is bounded in game seconds.
+// Every wait is bounded in game seconds. A game "in the background" runs no
+// frame; its clock is moved on by the time it was away.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,6 +134,44 @@ protected:
     }
 
     bool FinishOpen(Player& p) { return p.Window("Window:QuizFinish")["open"].get<bool>(); }
+
+    // Answers the open question (right or wrong) unless already answered.
+    static void AnswerIfOpen(Player& p, bool right) {
+        const json q = p.Quiz();
+        if (!q["active"].get<bool>() || !q["open"].get<bool>() || q["seats"][0]["answered"].get<bool>()) return;
+        const int correct = q["correct"].get<int>();
+        p.Send({{"cmd", "answer"}, {"index", right ? correct : (correct + 1) % 4}});
+    }
+    // `viewer` shows `uid`'s seat as removed (or is out of its match).
+    static bool SeesRemoved(Player& viewer, const std::string& uid) {
+        const json q = viewer.Quiz();
+        const json* seat = SeatOf(q, uid);
+        return q["active"].get<bool>() && seat != nullptr && (*seat)["removed"].get<bool>();
+    }
+    // b goes to the background for `seconds`: no frame of b runs while a
+    // plays on (answering right) and moves the service's clock; b's own
+    // clock then moves on by the same time and b comes back.
+    void BInBackground(double seconds) {
+        ASSERT_TRUE(b.Send({{"cmd", "pause"}})["ok"].get<bool>());
+        for (double t = 0.0; t < seconds; t += kStep) {
+            AnswerIfOpen(a, true);
+            ASSERT_TRUE(a.Step(kStep));
+        }
+        ASSERT_TRUE(b.Send({{"cmd", "clock"}, {"advance", seconds}})["ok"].get<bool>());
+        ASSERT_TRUE(b.Send({{"cmd", "resume"}})["ok"].get<bool>());
+    }
+    // Both on an open question with at least `left` seconds to go.
+    void BothOpenWith(double left) {
+        ASSERT_TRUE(StepBothUntil(
+            [&] {
+                const json x = a.Quiz();
+                const json y = b.Quiz();
+                return x["open"].get<bool>() && y["open"].get<bool>() && x["question"] == y["question"] &&
+                       x["timeLeft"].get<double>() > left && y["timeLeft"].get<double>() > left;
+            },
+            40))
+            << a.Quiz().dump() << "\n" << b.Quiz().dump();
+    }
 
     static const json* SeatOf(const json& quiz, const std::string& uid) {
         for (const json& seat : quiz["seats"])
@@ -283,6 +322,88 @@ TEST_F(TwoPlayerMatch, APlayerWhoLosesLeavesTheRoomAndTheOtherRemovesItByItsStat
     ASSERT_TRUE(FinishOpen(a)) << a.LogText();
     ASSERT_TRUE(StepBothUntil([&] { return service.Log().find("removed (finished)") != std::string::npos; }, 10))
         << service.Log();
+    a.game.Quit();
+    b.game.Quit();
+}
+
+TEST_F(TwoPlayerMatch, AGameAwayMoreThan30SecondsIsRemovedWhenItComesBack) {
+    IntoOneRoom();
+    BothOpenWith(10);
+    BInBackground(31);
+    ASSERT_TRUE(StepBothUntil([&] { return FinishOpen(b); }, 5)) << b.Quiz().dump() << "\n" << b.LogText();
+    EXPECT_NE(b.LogText().find(" from pause Kick"), std::string::npos) << b.LogText();
+    EXPECT_TRUE(SeesRemoved(a, b.uid)) << a.Quiz().dump();
+    a.game.Quit();
+    b.game.Quit();
+}
+
+TEST_F(TwoPlayerMatch, AGameThatAnsweredAndWentAwayMidQuestionIsRemovedAndTheOtherSeesItLost) {
+    IntoOneRoom();
+    BothOpenWith(10);
+    AnswerIfOpen(b, true);
+    const int question = a.Quiz()["question"].get<int>();
+    BInBackground(2);
+    ASSERT_TRUE(StepBothUntil([&] { return FinishOpen(b); }, 3)) << b.Quiz().dump() << "\n" << b.LogText();
+    EXPECT_NE(b.LogText().find(" from pause CheckQuestTimer < 0 Kick"), std::string::npos) << b.LogText();
+    // a learns it from b's status, still in the same question (not from
+    // b's missing answers, which would take two questions).
+    ASSERT_TRUE(StepBothUntil([&] { return SeesRemoved(a, b.uid); }, 5)) << a.Quiz().dump();
+    EXPECT_EQ(a.Quiz()["question"].get<int>(), question);
+    EXPECT_NE(a.LogText().find("Player Lost = Kick"), std::string::npos);
+    a.game.Quit();
+    b.game.Quit();
+}
+
+TEST_F(TwoPlayerMatch, AGameThatLosesTheNetworkInAMatchIsRemovedWhenTheNetworkReturns) {
+    IntoOneRoom();
+    BothOpenWith(10);
+    ASSERT_TRUE(b.Send({{"cmd", "network"}, {"reachable", false}})["ok"].get<bool>());
+    // The network watch looks every 3 s: it stops b's match and waits.
+    ASSERT_TRUE(StepBothUntil([&] { return b.Window("Window:SystemMessage")["state"] == "visible:noInternet"; }, 4));
+    StepBoth(1);
+    EXPECT_FALSE(FinishOpen(b));
+    ASSERT_TRUE(b.Send({{"cmd", "network"}, {"reachable", true}})["ok"].get<bool>());
+    ASSERT_TRUE(StepBothUntil([&] { return FinishOpen(b); }, 4)) << b.Quiz().dump() << "\n" << b.LogText();
+    EXPECT_NE(b.Window("Window:QuizFinish")["state"], "visible:1") << "b lost";
+    ASSERT_TRUE(StepBothUntil([&] { return SeesRemoved(a, b.uid); }, 5)) << a.Quiz().dump();
+    a.game.Quit();
+    b.game.Quit();
+}
+
+TEST_F(TwoPlayerMatch, ALostStatusRemovesThePlayerOnEveryOtherGameAndTheNextQuestionStarts2sLater) {
+    // A third player waits with a and b; it never plays: its status is
+    // written "lost" during the first question, before it has answered.
+    LaunchBoth();
+    RelaunchPastOfflineMatches();
+    std::string error, out;
+    const std::string ghost = "ghostPlayer01";
+    ASSERT_TRUE(service.Admin({"set", "Users/" + ghost + "/public_info",
+                               R"({"fb_id": "", "extra_try": false, "Frame": "", "useTicket": false, "user_photo": "", "avatar_index": 2})"},
+                              &error))
+        << error;
+    ASSERT_TRUE(service.Admin({"set", "match/en_US/" + ghost, "1"}, &error)) << error;
+    PressPlay(a);
+    PressPlay(b);
+    ASSERT_TRUE(StepBothUntil([&] { return a.Quiz()["active"].get<bool>() && b.Quiz()["active"].get<bool>(); }, 60));
+    ASSERT_NE(SeatOf(a.Quiz(), ghost), nullptr) << a.Quiz().dump();
+    BothOpenWith(10);
+    const json first = a.Quiz();
+    const double start = first["roundStart"].get<double>();
+    ASSERT_EQ(b.Quiz()["roundStart"].get<double>(), start);
+
+    ASSERT_TRUE(service.Admin({"get", "Users/" + ghost + "/gameId"}, &error, &out)) << error;
+    const std::string gid = json::parse(out).get<std::string>();
+    ASSERT_TRUE(service.Admin({"set", "games/" + gid + "/players/" + ghost + "/status", R"("lost")"}, &error)) << error;
+    ASSERT_TRUE(StepBothUntil([&] { return SeesRemoved(a, ghost) && SeesRemoved(b, ghost); }, 2))
+        << a.Quiz().dump() << "\n" << b.Quiz().dump();
+    EXPECT_EQ(a.Quiz()["question"], first["question"]) << "at once, not after two missed questions";
+
+    // Neither answers: the question runs to its end, and the next one
+    // starts 15 + 1 + 2 s after it began, on both games.
+    ASSERT_TRUE(StepBothUntil(
+        [&] { return a.Quiz()["question"] != first["question"] && b.Quiz()["question"] != first["question"]; }, 25));
+    EXPECT_NEAR(a.Quiz()["roundStart"].get<double>() - start, 18.0, 0.05) << a.Quiz().dump();
+    EXPECT_NEAR(b.Quiz()["roundStart"].get<double>() - start, 18.0, 0.05) << b.Quiz().dump();
     a.game.Quit();
     b.game.Quit();
 }

@@ -227,4 +227,32 @@ void DriverProcess::Stop() {
     _out = -1;
 }
 
+bool RunCloudAdmin(int port, const std::string& dataDir, const std::vector<std::string>& command, std::string* error,
+                   std::string* output) {
+    std::vector<std::string> args = {CloudBinary().string(), "admin", "--server", "127.0.0.1:" + std::to_string(port),
+                                     "--data-dir", dataDir};
+    args.insert(args.end(), command.begin(), command.end());
+    std::vector<char*> argv = Pointers(args);
+    const std::string outputFile = dataDir + "/admin.out";
+    const std::string errorFile = dataDir + "/admin.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output != nullptr ? outputFile.c_str() : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (error != nullptr) *error = "cannot run the admin command";
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output != nullptr) *output = ReadFile(outputFile);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (error != nullptr) *error = "admin " + command.front() + " failed: " + ReadFile(errorFile);
+    return false;
+}
+
 }  // namespace testsupport

@@ -47,6 +47,13 @@ private:
 // suspended process is continued so that it takes the signal.
 void EndProcess(pid_t& pid, std::chrono::milliseconds grace = std::chrono::seconds(10));
 
+// Runs "quizmap-cloud admin --server 127.0.0.1:<port> --data-dir `dataDir`
+// COMMAND..." (the service credential comes from that data folder) and
+// waits for it; what it prints goes to *output when given, its errors to
+// *error. True when it exited with status 0.
+bool RunCloudAdmin(int port, const std::string& dataDir, const std::vector<std::string>& command, std::string* error,
+                   std::string* output = nullptr);
+
 class ServiceProcess {
 public:
     ServiceProcess() = default;

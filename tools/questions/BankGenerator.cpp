@@ -10,6 +10,7 @@ constexpr const char* kPictureTag = "Picture";
 nlohmann::ordered_json OfflineRecord(const SourceQuestion& q, const std::string& language)
 {
     nlohmann::ordered_json r;
+    r["id"] = q.id;
     r["question"] = BankGenerator::Title(q);
     r["language"] = language;
     r["difficulty"] = q.difficulty;

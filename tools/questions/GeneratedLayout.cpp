@@ -131,7 +131,7 @@ void GeneratedLayout::CheckOffline(const json& file, const std::string& code, co
     for (const json& r : file["Question"]) {
         const std::string where = "Question[" + std::to_string(index++) + "]";
         if (!CheckMembers(r,
-                          {{"question", Kind::String}, {"language", Kind::String},
+                          {{"id", Kind::String}, {"question", Kind::String}, {"language", Kind::String},
                            {"difficulty", Kind::Integer}, {"answer1", Kind::String},
                            {"answer2", Kind::String}, {"answer3", Kind::String},
                            {"answer4", Kind::String}, {"usedata", Kind::Flag}},

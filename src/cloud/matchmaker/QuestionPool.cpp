@@ -56,6 +56,9 @@ bool QuestionPool::Load(const std::string& file, std::string* error) {
                                  {"hard_level", q["hard_level"]},
                                  {"tags", q.value("tags", nlohmann::json::array())},
                                  {"answers", q["answers"]}};
+        // The pool's stable id goes into the room: the clients report a
+        // question under it.
+        if (q.contains("id") && q["id"].is_string()) record["id"] = q["id"];
         _questions.push_back(std::move(record));
     }
     if (_questions.empty()) {
