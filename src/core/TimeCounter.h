@@ -16,7 +16,7 @@ public:
     virtual ~TimeCounter() = default;
 
     // Remaining seconds.
-    [[nodiscard]] float GetTimer() const { return timer; }
+    [[nodiscard]] float GetTimer() const { return static_cast<float>(timer); }
 
     // Advance the count and publish the remaining time through Result.
     virtual void UpdateTime() = 0;
@@ -27,7 +27,9 @@ public:
     std::function<void(float)> Result;
 
 protected:
-    float timer = 0.0f;
+    // Double: a day's count takes 1/60 s steps exactly (a float near 86,400
+    // moves in steps of 1/128 s, and each frame's step would round).
+    double timer = 0.0;
 };
 
 }  // namespace core
