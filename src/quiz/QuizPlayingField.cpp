@@ -277,6 +277,7 @@ void QuizPlayingField::Clear() {
     if (_questionPrevius) _questionPrevius->text.clear();
     if (_difficultyPrevius) _difficultyPrevius->Show("difficulty:0");
     for (int i = 0; i < static_cast<int>(playerSettings.size()); ++i) ResetSeat(i);
+    if (_services.clearAvatars) _services.clearAvatars();
     ClearPref();
     if (_questionSwitch) {
         _questionSwitch->animationEnded.Clear();
