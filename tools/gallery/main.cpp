@@ -20,6 +20,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "dialogs/Registration.h"
+#include "economy/CollectionController.h"
 #include "economy/EconomyBehaviours.h"
 #include "engine/GameObject.h"
 #include "economy/WindowInventory.h"
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
     economy::WindowInventory::Register(registry.Builder());
     quiz::QuizPlayingField::Register(registry.Builder());
     registry.Init();
+    // The catalogue's pictures (the avatar dialog's rows, frames).
+    if (economy::CollectionController* collections = economy::CollectionController::Instance()) {
+        collections->LoadAuthored(engine::Application::AssetsPath() / "templates");
+        collections->Init();
+    }
 
     int written = 0;
     for (const auto& settings : registry.windows) {
