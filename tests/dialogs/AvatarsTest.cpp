@@ -12,6 +12,7 @@
 #include "dialogs/AvatarAdapter.h"
 #include "dialogs/AvatarController.h"
 #include "dialogs/AvatarItem.h"
+#include "dialogs/PicturesController.h"
 #include "dialogs/WindowAvatars.h"
 #include "economy/CollectionController.h"
 #include "engine/Button.h"
@@ -165,6 +166,14 @@ TEST_F(Avatars, TheLoggedInPlayerShowsTheSocialPictureOnceItArrives) {
     EXPECT_EQ(AvatarAdapter::GetAvatar(), player.first);
     network->loggedIn = false;
     EXPECT_EQ(AvatarAdapter::GetAvatar(), "avatar_00");
+}
+
+TEST_F(Avatars, AnImageIdWrittenWithBlanksFindsItsIllustrationAndAnUnknownOneNone) {
+    dialogs::PicturesController& pictures = *dialogs::PicturesController::Instance();
+    EXPECT_EQ(pictures.PictureFor("pic_flag_japan"), "pic_flag_japan");
+    EXPECT_EQ(pictures.PictureFor(" pic_flag_ japan\t"), "pic_flag_japan");
+    EXPECT_EQ(pictures.PictureFor("pic_no_such_picture"), "");
+    EXPECT_EQ(dialogs::PicturesController::Key("city 12"), "city12");
 }
 
 class AvatarDialog : public Avatars {
