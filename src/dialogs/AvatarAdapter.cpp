@@ -80,7 +80,7 @@ void AvatarAdapter::LoadAvatar() {
 }
 
 std::filesystem::path AvatarAdapter::PicturesFolder() {
-    return engine::Application::PersistentDataPath() / "pictures";
+    return engine::Application::KeptPicturesPath();
 }
 
 std::string AvatarAdapter::KeepPicture(const std::string& bytes) {
