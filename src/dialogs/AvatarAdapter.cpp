@@ -16,12 +16,12 @@
 namespace dialogs {
 namespace {
 
-bool SocialLoggedIn() {
+bool PlayerSocialLoggedIn() {
     const online::FacebookController* social = online::FacebookController::Instance();
     return social != nullptr && social->IsLoggedIn();
 }
 
-std::string DefaultAvatar() {
+std::string SavedDefaultAvatar() {
     const economy::CollectionController* collections = economy::CollectionController::Instance();
     // Before the catalogue is read (the settings refresh early) nothing.
     return collections != nullptr && collections->GetDefaultIconsCount() > 0 ? collections->GetDefaultIcon()
@@ -29,7 +29,7 @@ std::string DefaultAvatar() {
 }
 
 // FNV-1a over the bytes: the same picture keeps the same name.
-std::uint64_t Fingerprint(const std::string& bytes) {
+std::uint64_t PictureFingerprint(const std::string& bytes) {
     std::uint64_t h = 1469598103934665603ull;
     for (const char c : bytes) {
         h ^= static_cast<unsigned char>(c);
@@ -45,24 +45,24 @@ void AvatarAdapter::SetHooks(AvatarHooks hooks) { _hooks = std::move(hooks); }
 const AvatarHooks& AvatarAdapter::Hooks() { return _hooks; }
 
 void AvatarAdapter::SetUserPhoto() {
-    if (SocialLoggedIn()) {
+    if (PlayerSocialLoggedIn()) {
         // The refresh answers through the avatar-loaded hook (LoadAvatar),
         // which puts the picture on.
         online::FacebookController::Instance()->SetUserPhoto();
         return;
     }
-    if (_hooks.setPlayerIcon) _hooks.setPlayerIcon(DefaultAvatar(), persistence::SaveController::GetCurrentFrame());
+    if (_hooks.setPlayerIcon) _hooks.setPlayerIcon(SavedDefaultAvatar(), persistence::SaveController::GetCurrentFrame());
 }
 
 std::string AvatarAdapter::GetAvatar() {
-    if (SocialLoggedIn()) {
+    if (PlayerSocialLoggedIn()) {
         const std::optional<std::string>& picture = online::FacebookController::Instance()->UserPicture();
         if (picture) {
             std::string kept = KeepPicture(*picture);
             if (!kept.empty()) return kept;
         }
     }
-    return DefaultAvatar();
+    return SavedDefaultAvatar();
 }
 
 int AvatarAdapter::SubscribeLoadAvatar(std::function<void()> handler) {
@@ -89,7 +89,7 @@ std::string AvatarAdapter::KeepPicture(const std::string& bytes) {
         return {};
     }
     char name[32];
-    std::snprintf(name, sizeof name, "photo_%016llx", static_cast<unsigned long long>(Fingerprint(bytes)));
+    std::snprintf(name, sizeof name, "photo_%016llx", static_cast<unsigned long long>(PictureFingerprint(bytes)));
     const std::filesystem::path folder = PicturesFolder();
     const std::filesystem::path file = folder / (std::string(name) + ".png");
     std::error_code ec;

@@ -13,7 +13,7 @@
 namespace dialogs {
 namespace {
 
-bool IsBlank(const std::string& s) {
+bool IsBlankSocialId(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
@@ -23,7 +23,7 @@ void AvatarController::UserAvatarByPath(const std::string& id, const std::string
                                         const std::string& userPhoto, const std::string& Frame, int index) {
     persistence::QuizeUsersData user;
     user.ID = id;
-    user.FBPath = IsBlank(userFBID) ? std::string() : userFBID + "/picture";
+    user.FBPath = IsBlankSocialId(userFBID) ? std::string() : userFBID + "/picture";
     user.UserPhoto = userPhoto;
     user.CurrentFrame = Frame;
     user.botAvatar = -1;

@@ -20,7 +20,7 @@
 namespace dialogs {
 namespace {
 
-constexpr int kColumns = 4;
+constexpr int kAvatarColumns = 4;
 
 }  // namespace
 
@@ -83,8 +83,8 @@ void WindowAvatars::CreateAvatars() {
         // A grid of four columns from the container's top left.
         if (auto* rect = engine::RectTransform::Of(object)) {
             const engine::Vector2 cell = rect->sizeDelta;
-            rect->anchoredPosition = {cell.x * (static_cast<float>(i % kColumns) + 0.5f),
-                                      -cell.y * (static_cast<float>(i / kColumns) + 0.5f)};
+            rect->anchoredPosition = {cell.x * (static_cast<float>(i % kAvatarColumns) + 0.5f),
+                                      -cell.y * (static_cast<float>(i / kAvatarColumns) + 0.5f)};
         }
         AvatarItem* item = object.GetComponent<AvatarItem>();
         if (item == nullptr) item = &object.AddComponent<AvatarItem>();
