@@ -17,6 +17,7 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Image.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/ManualWallClock.h"
 #include "engine/RectTransform.h"
@@ -409,7 +410,9 @@ json HeadlessDriver::Quiz() {
                          {"bot", seat.ID.size() >= 5 && seat.ID.ends_with(quiz::BotController::BotIdSuffix)},
                          {"errors", seat.currentErrors},
                          {"removed", seat.isKick},
-                         {"answered", seat.isAnswer}});
+                         {"answered", seat.isAnswer},
+                         {"avatar", seat._avatars ? seat._avatars->sprite : std::string()},
+                         {"frame", seat.FrameGo ? json(seat.FrameGo->Name()) : json(nullptr)}});
     const bool picture = q.Tag == "Picture";
     return json{{"ok", true},
                 {"active", true},

@@ -95,6 +95,11 @@ protected:
     void WinAMatchAndQuitToTheMap() {
         Click("Button:Inventory:Play");
         ASSERT_TRUE(StepUntil([&] { return Send({{"cmd", "quiz"}})["active"].get<bool>(); }, 15)) << LogText();
+        // Every seat shows its player's picture: the chosen avatar, the bots' own.
+        const json seats = Send({{"cmd", "quiz"}})["seats"];
+        EXPECT_EQ(seats[0]["avatar"], "avatar_03");
+        for (std::size_t i = 1; i < seats.size(); ++i)
+            EXPECT_EQ(seats[i]["avatar"].get<std::string>().rfind("bot_", 0), 0u) << seats.dump();
         int answered = -1;
         const auto finished = [&] { return Window("Window:QuizFinish")["open"].get<bool>(); };
         for (double t = 0.0; t < 400.0 && !finished(); t += 0.25) {
@@ -173,6 +178,7 @@ TEST_F(PlatformDriver, AnAdEarnsTheTicketAFailedLoadWaitsForTheInventoryAndTheRa
         record["TutorialComplete"] = true;
         record["MissionTutorial"] = true;
         record["isFreeAD"] = false;
+        record["GetDefaulAvatarIndex"] = 3;
     });
 
     OpenInventory();
