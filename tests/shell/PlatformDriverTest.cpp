@@ -1,9 +1,10 @@
 // The platform services end to end: the quizmap process under its driver,
 // its device clock set by the driver. Reminders at a start and none before
 // the cloud data is there; the developer console's code typed in time and
-// too slowly; an ad watched for the energy ticket, a failed ad load retried
-// only by the inventory; the rating prompt on the next calendar day but not
-// on the same day of a later month. Game time is virtual (driver steps).
+// too slowly; the avatar chosen in its dialog and shown on the seats; an ad
+// watched for the energy ticket, a failed ad load retried only by the
+// inventory; the rating prompt on the next calendar day but not on the same
+// day of a later month. Game time is virtual (driver steps).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -168,6 +169,16 @@ TEST_F(PlatformDriver, RemindersWaitForTheCloudDataAndTheConsoleOpensOnlyForTheC
     }
     EXPECT_TRUE(Clickable("Button:Console:Open")) << "typed within 6 s";
     EXPECT_FALSE(Clickable("Button:Console:Digit:4")) << "the digits are hidden once unlocked";
+
+    // The settings' picture opens the avatar dialog; a chosen avatar is saved.
+    Click("Button:Settings:Avatar");
+    Step(0.5);
+    ASSERT_TRUE(Window("Window:Avatars")["open"].get<bool>());
+    ASSERT_TRUE(Send({{"cmd", "click"}, {"id", "Button:avatars:Item"}, {"index", 5}})["ok"].get<bool>());
+    Click("Button:avatars:continue");
+    Step(0.5);
+    EXPECT_FALSE(Window("Window:Avatars")["open"].get<bool>());
+    EXPECT_EQ(Send({{"cmd", "save"}})["record"]["GetDefaulAvatarIndex"], 5);
 }
 
 TEST_F(PlatformDriver, AnAdEarnsTheTicketAFailedLoadWaitsForTheInventoryAndTheRatingWaitsForAnotherDay) {
