@@ -1,8 +1,6 @@
 // ServiceWiring: the start-up services of this build.
 #include "shell/ServiceWiring.h"
 
-
-
 #include "console/CustomConsole.h"
 #include "console/Registration.h"
 #include "core/TaskController.h"
