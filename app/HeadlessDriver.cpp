@@ -17,6 +17,7 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Image.h"
 #include "engine/MainThreadDispatcher.h"
 #include "engine/ManualWallClock.h"
 #include "engine/RectTransform.h"
@@ -32,7 +33,10 @@
 #include "online/FireBaseAuthController.h"
 #include "online/FireBaseController.h"
 #include "persistence/SaveController.h"
+#include "platform/AdsController.h"
 #include "platform/AnalyticsSink.h"
+#include "platform/InGameAdProvider.h"
+#include "platform/NotificationController.h"
 #include "quiz/BotController.h"
 #include "quiz/NonFireBaseMode.h"
 #include "quiz/QuizController.h"
@@ -171,6 +175,8 @@ json HeadlessDriver::Dispatch(const json& command) {
         return json{{"ok", true}};
     }
     if (cmd == "network") return Network(command);
+    if (cmd == "ads") return Ads(command);
+    if (cmd == "notifications") return Notifications();
     if (cmd == "clock") return Clock(command);
     if (cmd == "window") return Window(command);
     if (cmd == "windows") return Windows();
@@ -257,6 +263,38 @@ json HeadlessDriver::Network(const json& command) {
     if (_setup.probe == nullptr) return Fail("network: no reachability probe");
     _setup.probe->SetForced(command["reachable"].get<bool>());
     return json{{"ok", true}};
+}
+
+// ---- Platform services ---------------------------------------------------------------
+
+json HeadlessDriver::Ads(const json& command) {
+    platform::AdsController* ads = platform::AdsController::Instance();
+    if (ads == nullptr) return Fail("ads: the ads controller is gone");
+    auto* provider = dynamic_cast<platform::InGameAdProvider*>(&ads->Provider());
+    if (command.contains("failLoads")) {
+        if (!command["failLoads"].is_boolean()) return Fail("ads: \"failLoads\" must be true or false");
+        if (provider == nullptr) return Fail("ads: the ad service is not the game's own");
+        provider->SetFailLoads(command["failLoads"].get<bool>());
+    }
+    return json{{"ok", true},
+                {"ready", ads->IsReady()},
+                {"loaded", ads->IsVideoLongLoaded},
+                {"failed", ads->IsFail},
+                {"loads", provider != nullptr ? provider->LoadCount() : 0}};
+}
+
+json HeadlessDriver::Notifications() {
+    platform::NotificationController* reminders = platform::NotificationController::Instance();
+    if (reminders == nullptr) return Fail("notifications: the notification controller is gone");
+    json scheduled = json::array();
+    for (const platform::ScheduledNotification& n : reminders->Service().Scheduled())
+        scheduled.push_back({{"channel", n.channel},
+                             {"title", n.title},
+                             {"text", n.text},
+                             {"icon", n.largeIcon},
+                             {"fireTime", n.fireTime},
+                             {"data", n.data}});
+    return json{{"ok", true}, {"scheduled", scheduled}};
 }
 
 // ---- Screens ----------------------------------------------------------------------
@@ -382,7 +420,9 @@ json HeadlessDriver::Quiz() {
                          {"bot", seat.ID.size() >= 5 && seat.ID.ends_with(quiz::BotController::BotIdSuffix)},
                          {"errors", seat.currentErrors},
                          {"removed", seat.isKick},
-                         {"answered", seat.isAnswer}});
+                         {"answered", seat.isAnswer},
+                         {"avatar", seat._avatars ? seat._avatars->sprite : std::string()},
+                         {"frame", seat.FrameGo ? json(seat.FrameGo->Name()) : json(nullptr)}});
     const bool picture = q.Tag == "Picture";
     return json{{"ok", true},
                 {"active", true},

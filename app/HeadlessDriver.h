@@ -85,6 +85,8 @@ private:
     nlohmann::json Answer(const nlohmann::json& command);
     nlohmann::json Clock(const nlohmann::json& command);
     nlohmann::json Network(const nlohmann::json& command);
+    nlohmann::json Ads(const nlohmann::json& command);
+    nlohmann::json Notifications();
     void Frame();
     void DrainNetwork();
     [[nodiscard]] static bool NetworkWorkPending();

@@ -2,6 +2,7 @@
 #include "dialogs/Registration.h"
 
 #include "dialogs/WindowAd.h"
+#include "dialogs/WindowAvatars.h"
 #include "dialogs/WindowLoadingScreen.h"
 #include "dialogs/WindowRate.h"
 #include "dialogs/WindowSettings.h"
@@ -20,6 +21,7 @@ void RegisterBehaviours(ui::TemplateBuilder& builder) {
     if (!builder.HasBehaviour(WindowSettings::kBehaviourName)) WindowSettings::Register(builder);
     if (!builder.HasBehaviour(WindowRate::kBehaviourName)) WindowRate::Register(builder);
     if (!builder.HasBehaviour(WindowAd::kBehaviourName)) WindowAd::Register(builder);
+    if (!builder.HasBehaviour(WindowAvatars::kBehaviourName)) WindowAvatars::Register(builder);
 }
 
 }  // namespace dialogs

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "dialogs/AvatarAdapter.h"
 #include "dialogs/LocalizeAdapter.h"
 #include "engine/Application.h"
 #include "engine/Button.h"
@@ -77,6 +78,7 @@ void WindowSettings::LookUpElements() {
     _music = Widget("Button:Settings:Music");
     _userId = _uiWindow->GetTextByName("Text:Settings:UserID");
     _selectedLanguage = _uiWindow->GetTextByName("Text:Settings:SelectedLanguage");
+    _avatar = _uiWindow->GetImageByName("Image:Settings:Avatar");
     if (!_userId) engine::Log::Error("WindowSettings: the window has no label 'Text:Settings:UserID'");
     if (!_selectedLanguage) engine::Log::Error("WindowSettings: the window has no label 'Text:Settings:SelectedLanguage'");
     _languages.clear();
@@ -95,6 +97,7 @@ void WindowSettings::AttachHandlers() {
     OnClick("Button:Settings:Sound", [this] { UpdateSoundState(); });
     OnClick("Button:Settings:Music", [this] { UpdateMusicState(); });
     OnClick("Button:Settings:Rate", [this] { Rate(); });
+    OnClick("Button:Settings:Avatar", [this] { OpenAvatars(); });
     for (const SupportedLanguage& language : LocalizeAdapter::Languages()) {
         const std::string name(language.buttonName);
         OnClick(std::string(language.buttonId), [this, name] { SelectLanguage(name); });
@@ -110,6 +113,32 @@ void WindowSettings::UpdateData() {
     ShowWidget(_music, SaveController::GetSound() ? "music:on" : "music:off");
     ShowWidget(_sound, SaveController::GetSoundSFX() ? "sound:on" : "sound:off");
     ShowWidget(_auth, IsSocialLoggedIn() ? "fb:disconnect" : "fb:connect");
+    RefreshAvatar();
+}
+
+void WindowSettings::RefreshAvatar() {
+    if (engine::Image* avatar = _avatar.Get()) avatar->sprite = AvatarAdapter::GetAvatar();
+}
+
+void WindowSettings::OpenAvatars() {
+    engine::SoundManager::PlayEffect("ClickDefault_1");
+    ui::WindowController* windows = ui::WindowController::Instance();
+    if (windows == nullptr) return;
+    try {
+        ui::UIWindow* dialog = windows->GetWindow("Window:Avatars");
+        // The settings' picture follows the choice when the dialog closes.
+        if (!_avatarsWatched) {
+            _avatarsWatched = true;
+            const engine::Ref<WindowSettings> self(this);
+            dialog->animationEnded += [self, dialog = engine::Ref<ui::UIWindow>(dialog)] {
+                WindowSettings* settings = self.Get();
+                if (settings != nullptr && dialog && dialog->CurrentActiveState == "hidden") settings->RefreshAvatar();
+            };
+        }
+        dialog->Show("visible");
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("WindowSettings: ") + e.what());
+    }
 }
 
 void WindowSettings::UpdateSoundState() {

@@ -4,7 +4,9 @@
 // music and sound effects (saved at once and applied to the sound manager),
 // pick one of the eight languages from a second page ("visible:languages"),
 // connect or disconnect the social account and open the store page to rate
-// the app. Window states: "visible", "visible:languages", "hidden".
+// the app. The player's picture (AvatarAdapter) at the top left opens the
+// avatar dialog ("Window:Avatars") and follows the choice made there.
+// Window states: "visible", "visible:languages", "hidden".
 //
 // Created hidden by the HUD, which opens it ("visible", fade on) and calls
 // UpdateData on every refresh. While it shows "visible" the back key closes
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Image.h"
 #include "engine/Ref.h"
 #include "engine/TextLabel.h"
 #include "ui/TemplateBuilder.h"
@@ -102,6 +105,8 @@ private:
     void OpenLanguages();
     void ToggleSocial();
     void Rate();
+    void OpenAvatars();
+    void RefreshAvatar();
     void EnableFade(bool on);
     [[nodiscard]] bool IsSocialLoggedIn() const;
     static void ShowWidget(const engine::Ref<ui::UIWidget>& widget, const std::string& state);
@@ -113,6 +118,8 @@ private:
     engine::Ref<ui::UIWidget> _music;
     engine::Ref<engine::TextLabel> _userId;
     engine::Ref<engine::TextLabel> _selectedLanguage;
+    engine::Ref<engine::Image> _avatar;
+    bool _avatarsWatched = false;
     std::vector<LanguageButton> _languages;
     int _unservedStoreRequests = 0;
 };

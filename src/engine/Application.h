@@ -27,6 +27,10 @@ public:
     // path answered anyway; the writers then report their own errors).
     static std::filesystem::path PersistentDataPath();
     static void SetPersistentDataPath(std::filesystem::path path);
+    // Pictures the game received at run time (profile pictures), kept as
+    // files <name>.png: the "pictures" folder of the data folder. The
+    // renderer finds a picture name there when the art has none.
+    static std::filesystem::path KeptPicturesPath() { return PersistentDataPath() / "pictures"; }
 
     // Folder of the authored text resources (<name>.json).
     static std::filesystem::path ResourcesPath();

@@ -16,6 +16,8 @@ using persistence::SaveController;
 namespace {
 // How many failed initialisations end the wait of the load queue.
 constexpr int kFailuresBeforeComplete = 2;
+// The graph service named in the log line of a failed picture request.
+constexpr const char* kGraphAddress = "https://graph.facebook.com";
 }  // namespace
 
 FacebookController::FacebookController() : _network(std::make_shared<UnavailableSocialNetwork>()) {}
@@ -135,6 +137,22 @@ void FacebookController::SetUserPhoto() {
             engine::Log::Info("load user Photo");
             _userTexture2D = answer.picture;
         }
+        AvatarLoaded();
+    });
+}
+
+void FacebookController::LoadAvatars(const std::string& picturePath, std::function<void()> error,
+                                     std::function<void(const std::string& picture)> complete) {
+    const std::string request = picturePath + "?height=200&width=200&access_token=" + _appAccessToken;
+    _network->GetPicture(request, [this, alive = std::weak_ptr<bool>(_alive), error = std::move(error),
+                                   complete = std::move(complete)](const SocialNetwork::PictureAnswer& answer) {
+        if (alive.expired()) return;
+        if (!answer.error.empty()) {
+            engine::Log::Error(std::string(kGraphAddress) + "\t" + answer.error);
+            if (error) error();
+            return;
+        }
+        if (complete) complete(answer.picture);
         AvatarLoaded();
     });
 }

@@ -13,7 +13,7 @@
 // waiting on it is not held up for ever), Clear after Complete().
 //
 // Main thread only: the provider answers there.
-// Not here: opponents' pictures (the avatar controller asks for them).
+// Opponents' pictures are asked for by the avatar controller (LoadAvatars).
 #pragma once
 
 #include <array>
@@ -56,6 +56,12 @@ public:
     void LogOut();
     // Fetches the player's own picture when logged in and none is held.
     void SetUserPhoto();
+    // An opponent's picture by its social path ("<id>/picture"): a graph
+    // request with the picture size and the app access token. The picture's
+    // bytes go to `complete`, then the avatar-loaded hook runs; an error
+    // answer is logged and `error` runs.
+    void LoadAvatars(const std::string& picturePath, std::function<void()> error,
+                     std::function<void(const std::string& picture)> complete);
 
     // ILoadTask
     std::vector<core::TaskStatus> GetStatus() override { return {_taskStatus[0]}; }

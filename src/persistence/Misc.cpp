@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
+#include "engine/Clock.h"
 #include "engine/Log.h"
 #include "persistence/JsonRead.h"
 
@@ -168,7 +169,9 @@ std::int32_t Misc::DateTimeToUnixTimeStamp(DateTime value) {
 
 Misc::DateTime Misc::LocalNow() {
     if (const auto& clock = TheTables().clock) return clock();
-    const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    // The device clock is the engine's (the driver and tools move it).
+    const auto now = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>(
+        std::chrono::milliseconds(engine::Clock::UtcNowMilliseconds()));
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     if (::localtime_r(&t, &local) == nullptr) return now;

@@ -70,7 +70,8 @@ public:
     // Whole seconds from 1970-01-01 00:00:00 to the value's clock reading,
     // truncated toward zero and saturated to the 32-bit range.
     static std::int32_t DateTimeToUnixTimeStamp(DateTime value);
-    // The local wall clock's reading now (UTC plus the zone's offset).
+    // The local wall clock's reading now: engine::Clock (UTC) plus the
+    // zone's offset.
     static DateTime LocalNow();
     // "hh:mm:ss"; hours are the whole total hours for a day or longer.
     static std::string GetTime(float seconds);

@@ -5,7 +5,8 @@
 // shown one closes. A failed load is logged and reported and is retried
 // only by ForceLoad (the inventory screen calls it on every refresh).
 // AdsController (single instance) owns the ad service (an AdProvider:
-// InGameAdProvider by default, HeadlessAdProvider in tests and the driver)
+// InGameAdProvider by default, also under the driver; HeadlessAdProvider in
+// tests)
 // and its flags; AdsAdapter is the static facade the inventory, the
 // mission rows and the developer console call.
 //

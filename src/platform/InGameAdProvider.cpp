@@ -47,10 +47,12 @@ void InGameAdProvider::Load(const std::string& /*unitId*/, AdEvents events) {
     _events = std::move(events);
     _loaded = false;
     _hasAd = true;
-    if (!HasPresenter()) {
-        Post([this](const AdEvents& e) {
+    ++_loads;
+    if (!HasPresenter() || _failLoads) {
+        const char* error = _failLoads ? kNoFill : kNoPresenter;
+        Post([this, error](const AdEvents& e) {
             _hasAd = false;
-            if (e.failedToLoad) e.failedToLoad(kNoPresenter);
+            if (e.failedToLoad) e.failedToLoad(error);
         });
         return;
     }

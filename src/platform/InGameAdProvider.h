@@ -8,7 +8,9 @@
 // is installed. Show hands the ad to the presenter, which calls `finished`
 // once: rewarded when the countdown ran to its end before the player
 // closed it. Then the provider reports the reward (when earned) and closed.
-// Main thread.
+// SetFailLoads(true) makes every load fail with "No fill" (an ad network
+// without an ad to give; the headless driver's "ads" command), until it is
+// set back. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@ class InGameAdProvider final : public AdProvider {
 public:
     static constexpr const char* kAdapterName = "InGameAdapter";
     static constexpr const char* kNoPresenter = "No ad presenter";
+    static constexpr const char* kNoFill = "No fill";
 
     using Presenter = std::function<void(const InGameAd& ad, std::function<void(bool rewarded)> finished)>;
 
@@ -42,6 +45,8 @@ public:
     [[nodiscard]] static bool HasPresenter();
     // Seconds each ad runs (a setting, "adSeconds"; at least 1).
     void SetSeconds(int seconds) { _seconds = seconds < 1 ? 1 : seconds; }
+    void SetFailLoads(bool fail) { _failLoads = fail; }
+    [[nodiscard]] int LoadCount() const { return _loads; }
 
     void Initialize(std::function<void(std::vector<AdAdapterStatus>)> done) override;
     void Load(const std::string& unitId, AdEvents events) override;
@@ -60,6 +65,8 @@ private:
     std::size_t _next = 0;
     InGameAd _current;
     int _seconds = 5;
+    bool _failLoads = false;
+    int _loads = 0;
     bool _hasAd = false;
     bool _loaded = false;
 };

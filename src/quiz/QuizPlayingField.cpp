@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "core/GameConfig.h"
+#include "dialogs/PicturesController.h"
 #include "economy/CollectionController.h"
 #include "economy/Prize.h"
 #include "engine/Application.h"
@@ -281,6 +282,7 @@ void QuizPlayingField::Clear() {
     if (_difficultyPrevius) _difficultyPrevius->Show("difficulty:0");
     _reportFlag.Clear();
     for (int i = 0; i < static_cast<int>(playerSettings.size()); ++i) ResetSeat(i);
+    if (_services.clearAvatars) _services.clearAvatars();
     ClearPref();
     if (_questionSwitch) {
         _questionSwitch->animationEnded.Clear();
@@ -421,11 +423,12 @@ void QuizPlayingField::ShowPreviousQuestion() {
 }
 
 void QuizPlayingField::ShowPicture(engine::GameObject* root, const QuestionParse::QuestionData& q, bool small) {
-    // The picture is the art catalogue's illustration of the id (blanks
-    // around it removed); the caption sits under it on the big card.
-    std::string id = q.ImageID;
-    id.erase(0, id.find_first_not_of(' '));
-    id.erase(id.find_last_not_of(' ') + 1);
+    // The picture is the art catalogue's illustration of the id (every
+    // blank removed; an id without one shows none); the caption sits under
+    // it on the big card.
+    dialogs::PicturesController* pictures = dialogs::PicturesController::Instance();
+    const std::string id = pictures != nullptr ? pictures->PictureFor(q.ImageID) : std::string();
+    if (id.empty()) return;
     engine::GameObject& picture = engine::GameObject::Create("Picture", *root);
     auto& rect = picture.AddComponent<engine::RectTransform>();
     auto& image = picture.AddComponent<engine::Image>();

@@ -46,6 +46,7 @@ struct QuizScreenServices {
     std::function<bool(bool isWin)> rateCheck;     // the rating prompt is due
     // ---- Avatars (AvatarController) ------------------------------------------------
     std::function<void()> loadAvatars;             // puts every seat's picture on (SetPlayerIcon / SetUserIcon)
+    std::function<void()> clearAvatars;            // forgets the match's opponents (the screen clears)
     // ---- Game controller --------------------------------------------------------------
     std::function<void(bool isWin)> switchToMap;
     std::function<void()> reloadMap;

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "engine/Application.h"
 #include "engine/Log.h"
 
 namespace render {
@@ -46,7 +47,14 @@ bool Opaque(SDL_Surface& surface) {
 PictureLibrary::Picture PictureLibrary::Get(const std::string& name) {
     if (auto it = _textures.find(name); it != _textures.end()) return {it->second.texture.get(), it->second.opaque};
     if (_reported.contains(name)) return {};
-    const auto path = _paths.find(name);
+    auto path = _paths.find(name);
+    if (path == _paths.end()) {
+        // A picture kept at run time (a profile picture), found once.
+        std::error_code ec;
+        const std::filesystem::path kept = engine::Application::KeptPicturesPath() / (name + ".png");
+        if (name.find('/') == std::string::npos && std::filesystem::is_regular_file(kept, ec))
+            path = _paths.emplace(name, kept).first;
+    }
     if (path == _paths.end()) {
         engine::Log::Warning("PictureLibrary: no picture named '" + name + "'");
         _reported.insert(name);

@@ -2,7 +2,9 @@
 //
 // The art folder holds <group>/<name>.png; templates name a picture by its
 // file name alone, which is unique across groups. The folder is indexed once
-// at construction; a texture is loaded on first use and kept. A name with
+// at construction; a name the art lacks is looked for once among the
+// pictures kept at run time (Application::KeptPicturesPath: profile
+// pictures). A texture is loaded on first use and kept. A name with
 // no file, or a file that does not decode, is logged once and answers null
 // (the image is then not drawn). Pictures without transparent pixels are
 // marked opaque, so that they can be copied without blending (the software

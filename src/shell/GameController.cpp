@@ -10,6 +10,8 @@
 
 #include <exception>
 
+#include "dialogs/AvatarAdapter.h"
+#include "dialogs/AvatarController.h"
 #include "dialogs/Registration.h"
 #include "missions/Registration.h"
 #include "dialogs/RateController.h"
@@ -521,6 +523,8 @@ void GameController::WireMap() {
             engine::Log::Warning(std::string("GameController: the missions window is not available: ") + e.what());
         }
     };
+    // The inventory's Play puts the player's own picture on the quiz screen.
+    _sceneFlow.refreshPlayerPicture = [] { dialogs::AvatarAdapter::SetUserPhoto(); };
     // From the sixth match on, the match is searched for online.
     _sceneFlow.findGame = [] {
         if (online::FireBaseController* cloud = online::FireBaseController::Instance()) cloud->FindGame();
@@ -686,6 +690,14 @@ void GameController::WireQuiz() {
     services.duelTask = [](persistence::DuelTypeTask task, int value) {
         if (missions::DuelingClubController* duel = missions::DuelingClubController::Instance())
             duel->UpdateTaskValue(task, value);
+    };
+    // The seats' pictures: put on at the first question, forgotten when the
+    // screen clears.
+    services.loadAvatars = [] {
+        if (dialogs::AvatarController* avatars = dialogs::AvatarController::Instance()) avatars->Load();
+    };
+    services.clearAvatars = [] {
+        if (dialogs::AvatarController* avatars = dialogs::AvatarController::Instance()) avatars->Clear();
     };
     services.rateCheck = [](bool isWin) {
         dialogs::RateController* rate = dialogs::RateController::Instance();

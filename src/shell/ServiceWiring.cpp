@@ -1,12 +1,11 @@
 // ServiceWiring: the start-up services of this build.
 #include "shell/ServiceWiring.h"
 
-#include <cstdio>
-
-
 #include "console/CustomConsole.h"
 #include "console/Registration.h"
 #include "core/TaskController.h"
+#include "dialogs/AvatarAdapter.h"
+#include "dialogs/AvatarController.h"
 #include "dialogs/LocalizeAdapter.h"
 #include "dialogs/RateController.h"
 #include "dialogs/UpdateAdapter.h"
@@ -182,9 +181,9 @@ namespace {
 
 // The match model's calls upwards: the game controller learns that the
 // questions are ready; the cloud layer forgets the local answer of the
-// last question. Bots' pictures: until the avatar controller exists the
-// seat shows the bot picture of the strategy's index ("bot_00" …). There
-// is no online match mode in this build (createOnlineMode stays empty).
+// last question. Bots' pictures go to the avatar controller, which puts
+// them on the seats at the first question. The online match mode is added
+// by ConnectOnlineMatch.
 void ConnectQuizHooks(GameController& controller) {
     quiz::QuizController* model = quiz::QuizController::Instance();
     if (model == nullptr) return;
@@ -194,14 +193,29 @@ void ConnectQuizHooks(GameController& controller) {
         FireBaseController* cloud = FireBaseController::Instance();
         if (cloud != nullptr && cloud->GetCore() != nullptr) cloud->GetCore()->isPlayerAnswer = false;
     };
-    hooks.botAvatar = [&controller](const std::string& id, int avatarIndex, const std::string& frame) {
-        quiz::QuizPlayingField* screen = controller.QuizScreen();
-        if (screen == nullptr) return;
-        char sprite[16];
-        std::snprintf(sprite, sizeof sprite, "bot_%02d", ((avatarIndex % 20) + 20) % 20);
-        screen->SetUserIcon(id, sprite, frame);
+    hooks.botAvatar = [](const std::string& id, int avatarIndex, const std::string& frame) {
+        if (dialogs::AvatarController* avatars = dialogs::AvatarController::Instance())
+            avatars->BotsAvatars(id, avatarIndex, frame);
     };
     model->SetHooks(std::move(hooks));
+}
+
+// The seat pictures the avatar code puts on the quiz screen, and the
+// social controller's avatar-loaded hook. Pictures by address are not
+// downloaded in this build (no download slot: the default avatar shows).
+void ConnectAvatars(GameController& controller) {
+    dialogs::AvatarAdapter::SetHooks(
+        {.setPlayerIcon =
+             [&controller](const std::string& sprite, const std::string& frame) {
+                 if (quiz::QuizPlayingField* screen = controller.QuizScreen()) screen->SetPlayerIcon(sprite, frame);
+             },
+         .setUserIcon =
+             [&controller](const std::string& id, const std::string& sprite, const std::string& frame) {
+                 if (quiz::QuizPlayingField* screen = controller.QuizScreen()) screen->SetUserIcon(id, sprite, frame);
+             },
+         .downloadPicture = {}});
+    if (online::FacebookController* social = online::FacebookController::Instance())
+        social->SetAvatarLoadedHook([] { dialogs::AvatarAdapter::LoadAvatar(); });
 }
 
 // The running match as the pause snapshot sees it.
@@ -353,6 +367,7 @@ void RegisterConsoleActions(GameController& controller) {
 
 void ConnectControllerHooks(GameController& controller) {
     ConnectQuizHooks(controller);
+    ConnectAvatars(controller);
     ConnectMatchPause(controller);
     online::UiRefresh::Set([&controller] { controller.ForceUpdateUI = true; });
     if (economy::TimerController* timers = economy::TimerController::Instance())
@@ -407,12 +422,14 @@ void ConnectOnlineMatch(GameController& controller) {
                 online::PublicInfo card;
                 if (online::FacebookController* social = online::FacebookController::Instance()) {
                     card.fb_id = social->UserId();
-                    card.user_photo = social->UserPhotoPath();
                 }
                 card.extra_try = persistence::SaveController::ExtraTryTimer() > 0;
                 card.Frame = persistence::SaveController::GetCurrentFrame();
                 // The energy ticket is not kept in the saved state yet.
                 card.useTicket = false;
+                // The picture address of the card; the social picture is
+                // found by fb_id (its request path carries the app's token).
+                card.user_photo = dialogs::AvatarAdapter::GetPhotoUrl();
                 card.avatar_index = persistence::SaveController::GetDefaultAvatarIndex();
                 return card;
             },
@@ -428,16 +445,13 @@ void ConnectOnlineMatch(GameController& controller) {
                 if (economy::TimerController* timers = economy::TimerController::Instance())
                     timers->UpdateEnergy(persistence::SaveController::GetEnergy() - 1);
             },
-        // A human opponent: until the avatar controller loads pictures by
-        // path, its seat shows the default avatar of its card's index.
+        // A human opponent: its card's social id, picture address, frame
+        // and default avatar go to the avatar controller.
         .userAvatar =
-            [&controller](const std::string& uid, const std::string&, const std::string&, const std::string& frame,
-                          int avatarIndex) {
-                quiz::QuizPlayingField* screen = controller.QuizScreen();
-                if (screen == nullptr) return;
-                char sprite[16];
-                std::snprintf(sprite, sizeof sprite, "avatar_%02d", ((avatarIndex % 12) + 12) % 12);
-                screen->SetUserIcon(uid, sprite, frame);
+            [](const std::string& uid, const std::string& fbId, const std::string& photo, const std::string& frame,
+               int avatarIndex) {
+                if (dialogs::AvatarController* avatars = dialogs::AvatarController::Instance())
+                    avatars->UserAvatarByPath(uid, fbId, photo, frame, avatarIndex);
             },
     });
 }
@@ -494,6 +508,7 @@ std::vector<std::string> MissingHooks(const GameController& controller) {
     need(online::UiRefresh::IsSet(), "UiRefresh::Set");
     if (const tutorial::TutorialController* tutorial = tutorial::TutorialController::Instance())
         add("TutorialController::Services", tutorial->GetServices().MissingHooks());
+    need(static_cast<bool>(dialogs::AvatarAdapter::Hooks().setUserIcon), "AvatarAdapter::SetHooks");
     return missing;
 }
 

@@ -137,7 +137,7 @@ TEST(AssetPictures, TheFixedSetsTheScreensDrawExist) {
   };
   const std::vector<Need> needs = {
       {"icons", {"coin", "star", "key", "energy", "trophy", "fifty_fifty", "immunity", "extra_try", "energy_ticket"}},
-      {"frames", {"frame_crown", "frame_halloween"}},
+      {"frames", {"frame_crown", "frame_halloween", "frame_gold", "frame_flowers", "frame_ice", "frame_plain"}},
       {"map", {"MapLocation_1", "MapLocation_2", "MapLocation_3", "MapLocation_4", "MapLocation_5", "MapLocation_6",
                "cell_locked", "cell_open", "cell_complete", "chest_open", "gateway_open",
                "chest", "gateway", "cloud_1", "cloud_2", "cloud_3"}},
@@ -238,4 +238,18 @@ TEST(AssetSounds, TheNamedSoundsOfTheGameAreListed) {
       "QuestionSwitch_1"};
   for (const auto& name : effects) EXPECT_TRUE(list["effects"].contains(name)) << name;
   for (const auto& name : {"MobileScene", "Quiz", "Quiz2"}) EXPECT_TRUE(list["music"].contains(name)) << name;
+}
+
+// The avatar lists of the catalogue name pictures by sprite name: a name
+// without a drawing shows an empty seat in every match.
+TEST(AssetPictures, EveryAvatarTheCatalogueNamesIsDrawn) {
+  std::set<std::string> drawn;
+  for (const auto& svg : AllSvgs()) drawn.insert(svg.stem().string());
+  const auto catalogue = ReadJson(kSources / "resources" / "Collections.json");
+  for (const char* list : {"_botAvatars", "_botJapanAvatars", "GetDefaultIcons"}) {
+    ASSERT_TRUE(catalogue.contains(list) && catalogue[list].is_array()) << list;
+    EXPECT_FALSE(catalogue[list].empty()) << list;
+    for (const auto& name : catalogue[list])
+      EXPECT_TRUE(name.is_string() && drawn.count(name.get<std::string>())) << list << " names '" << name.dump() << "', which has no SVG";
+  }
 }

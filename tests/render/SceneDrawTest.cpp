@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include "RenderTestSupport.h"
+#include "engine/Application.h"
 #include "engine/TextLabel.h"
 #include "ui/UIWindow.h"
 
@@ -112,6 +113,22 @@ TEST_F(RenderTest, PicturesAreDrawnByNameAndUnknownNamesLeaveTheBackground) {
     EXPECT_FALSE(Uniform(map)) << "the location picture is not drawn";
     EXPECT_TRUE(Uniform(Pixels(300, 0, 200, 300)));
     EXPECT_EQ(PixelAt(350, 50), Background());
+}
+
+// A profile picture kept at run time is drawn by its name like the art.
+TEST_F(RenderTest, PicturesKeptAtRunTimeAreDrawnByName) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("render_kept_" + std::to_string(getpid()));
+    engine::Application::SetPersistentDataPath(data);
+    std::filesystem::create_directories(engine::Application::KeptPicturesPath());
+    std::filesystem::copy_file(testsupport::BinaryDir() / "assets" / "art" / "avatars" / "avatar_03.png",
+                               engine::Application::KeptPicturesPath() / "photo_kept.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    Build(R"({ "root": { "name": "Kept", "rect": { "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+               "size": [200, 200], "position": [0, 0] }, "image": { "sprite": "photo_kept" } } })");
+    Draw();
+    EXPECT_FALSE(Uniform(Pixels(0, 0, 200, 200)));
+    std::filesystem::remove_all(data);
 }
 
 TEST_F(RenderTest, AWindowIsDrawnOnlyWhileItsFirstChildIsActive) {

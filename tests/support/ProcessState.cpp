@@ -3,6 +3,7 @@
 #include "support/ProcessState.h"
 
 #include "core/SingletonRegistry.h"
+#include "dialogs/AvatarAdapter.h"
 #include "dialogs/StoreLauncher.h"
 #include "dialogs/UpdateAdapter.h"
 #include "engine/Clock.h"
@@ -23,6 +24,7 @@ void ResetProcessState() {
     persistence::Misc::ResetForTests();
     dialogs::UpdateAdapter::ResetForTests();
     dialogs::StoreLauncher::ResetForTests();
+    dialogs::AvatarAdapter::ResetForTests();
     engine::NetworkReachability::Reset();
     engine::SoundManager::Reset();
     engine::Clock::ResetWallClock();

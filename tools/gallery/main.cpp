@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     tutorial::RegisterBehaviours(registry.Builder());
     offers::RegisterBehaviours(registry.Builder());
     registry.Init();
-    // The reward views the dialogs fill in.
+    // The reward views the dialogs fill in, the catalogue's pictures (the
+    // avatar dialog's rows, frames).
     if (economy::CollectionController* collections = economy::CollectionController::Instance()) {
         collections->LoadAuthored(engine::Application::AssetsPath() / "templates");
         collections->Init();
