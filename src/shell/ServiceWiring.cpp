@@ -298,8 +298,8 @@ void ConnectOffers(GameController& controller) {
                              const dialogs::RateController* rate = dialogs::RateController::Instance();
                              return rate != nullptr && rate->ISShowRate();
                          },
-                         // The default avatar until the player's picture is wired.
-                         .playerPicture = {}});
+                         // The player's picture: the social one when signed in, else the chosen avatar.
+                         .playerPicture = [] { return dialogs::AvatarAdapter::GetAvatar(); }});
     if (quiz::QuizController* match = quiz::QuizController::Instance()) {
         quiz::QuizHooks hooks = match->Hooks();
         hooks.actualOfferFrame = [] {
