@@ -57,6 +57,9 @@ bool Matchmaker::Start(std::string* error) {
     }
     client::ClientOptions clientOptions;
     clientOptions.url = _options.url;
+    if (_options.lease) {
+        clientOptions.writeLease = [this](const Path& location, const json& body) { return WriteLease(location, body); };
+    }
     clientOptions.reconnectInitialDelay = std::chrono::milliseconds(200);
     clientOptions.reconnectMaxDelay = std::chrono::seconds(10);
     clientOptions.log = [this](client::ClientLogLevel level, std::string_view text) {
@@ -118,7 +121,44 @@ void Matchmaker::OnEntries(Language& lang, const DataSnapshot& entries) {
     SweepOldRooms();
 }
 
+bool Matchmaker::MayForm(const Language& lang) const {
+    return !_options.lease || _options.lease(lang.code).has_value();
+}
+
+void Matchmaker::LeaseGained(const std::string& code) {
+    std::lock_guard lock(_mutex);
+    const auto it = _languages.find(code);
+    if (!_client || it == _languages.end()) return;
+    Log("lease of " + code + " taken");
+    FormRooms(*it->second);
+}
+
+std::optional<json> Matchmaker::WriteLease(const Path& location, const json& body) const {
+    if (!_options.lease) return std::nullopt;
+    std::string lang;
+    const auto& keys = location.keys();
+    // Forming a room is fenced (the room and its seats); looking after it is not.
+    if (keys.size() == 2 && keys[0] == "games" && body.contains("d") && body["d"].is_object() &&
+        body["d"].contains("players")) {
+        std::lock_guard lock(_roomLangsMutex);
+        const auto it = _roomLangs.find(keys[1]);
+        if (it != _roomLangs.end()) lang = it->second;
+    } else if (keys.empty() && body.contains("d") && body["d"].is_object()) {
+        // A room's seats: the update consumes entries of its language.
+        for (const auto& [key, value] : body["d"].items()) {
+            if (key.rfind("match/", 0) != 0) continue;
+            lang = key.substr(6, key.find('/', 6) - 6);
+            break;
+        }
+    }
+    if (lang.empty()) return std::nullopt;
+    // No lease now: a value no holder has, so the write is refused.
+    const auto held = _options.lease(lang);
+    return json{{"n", LeaseName(lang)}, {"v", held.value_or(std::string())}};
+}
+
 void Matchmaker::FormRooms(Language& lang) {
+    if (!MayForm(lang)) return;
     auto byWait = [&lang] {
         std::vector<std::pair<std::uint64_t, std::string>> order;
         order.reserve(lang.waiting.size());
@@ -257,6 +297,10 @@ void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::v
                    {"load_next_questions", false}};
     for (const auto& uid : seated) room.status[uid] = kStatusPlaying;
     _rooms.emplace(gid, std::move(room));
+    {
+        std::lock_guard roomLangs(_roomLangsMutex);
+        _roomLangs[gid] = lang.code;
+    }
     ++_stats.roomsFormed;
     _stats.playersSeated += seated.size();
     _stats.botsSeated += bots;
@@ -267,6 +311,8 @@ void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::v
         if (e) {
             Log("room " + gid + " not written: " + e.Code() + " " + e.Message());
             _rooms.erase(gid);
+            std::lock_guard roomLangs(_roomLangsMutex);
+            _roomLangs.erase(gid);
             for (const auto& uid : uids) l->seating.erase(uid);
             return;
         }
@@ -352,6 +398,10 @@ void Matchmaker::RemoveRoom(const std::string& gid, const char* why) {
     for (auto& l : it->second.listeners) l.Remove();
     _rooms.erase(it);
     ++_stats.roomsRemoved;
+    {
+        std::lock_guard roomLangs(_roomLangsMutex);
+        _roomLangs.erase(gid);
+    }
     Log("room " + gid + " removed (" + why + ")");
     _client->Ref("games/" + gid).RemoveValue();
 }
