@@ -6,7 +6,8 @@
 // acknowledged write is there through the other, and its listener saw
 // them), and the matchmaking services of both gateways racing for the
 // same entries (each entry gets one room, and the other service takes over
-// when the active one dies).
+// when the active one dies); a write under a lease that passed on is
+// refused.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -177,6 +178,25 @@ TEST_F(ScaleOutTest, AGatewayKilledMidStreamLosesNoAcknowledgedWrite) {
     for (const auto& key : done) EXPECT_TRUE(values.back().contains(key)) << key;
     writer.reset();
     registration.Remove();
+}
+
+TEST_F(ScaleOutTest, AWriteUnderALeaseThatPassedOnIsRefused) {
+    StartGateway(0);
+    // A writer that believes it holds a lease that is not (or no longer) its own.
+    auto options = cloudtest::TestOptions(Url(0));
+    options.writeLease = [](const cloud::Path&, const json&) -> std::optional<json> {
+        return json{{"n", "match/en_US"}, {"v", "gone-holder:1"}};
+    };
+    auto stale = DatabaseClient::Create(options);
+    stale->SetAuthToken(testsupport::ReadLine(_shared.Path() + "/admin-token"));
+    stale->Connect();
+    Await<std::string> refused;
+    stale->Ref("games/g1").SetValue(json{{"players", {{"u1", {{"status", "play"}}}}}},
+                                    [&](const DatabaseError& e) { refused.Set(e ? e.Code() : "ok"); });
+    EXPECT_EQ(refused.Get().value_or("timeout"), "PERMISSION_DENIED");
+    auto admin = Client(0, /*admin=*/true);
+    EXPECT_TRUE(Read(admin->Ref("games/g1")).is_null()) << "the refused write left nothing";
+    EXPECT_TRUE(Write(admin->Ref("games/g1/load_next_questions"), false)) << "writes without a lease go on";
 }
 
 // Writes cards and entries of `count` players of en_US; returns their ids.
