@@ -1,16 +1,18 @@
 // The Lua scripts the Redis store runs (docs/cloud-scale.md, "Scripts").
 //
 // Key layout under a prefix P (default "qm:"); a unit is a location of
-// depth 2 ("games/g1": the whole subtree as JSON), or a leaf at depth 0 or 1:
+// depth 2 ("games/g1": the whole subtree as JSON), of depth 3 under the
+// deep keys ("match/en_US/u1"), or a leaf above that depth:
 //   P u:<unit>   hash {v: sequence of the last commit that changed it, d: JSON}
 //   P i:         set of the first-level keys that hold anything
-//   P i:<key>    set of the second-level keys under <key>
-//   P iv:<key>   sequence of the last change of that set ("" for P i:)
+//   P i:<loc>    set of the keys below <loc> (above the units) that hold anything
+//   P iv:<loc>   sequence of the last change of that set ("" for P i:)
 //   P seq        the commit counter
 //   P lease:<name>  a lease (Lease scripts), "<holder>:<fencing token>"
 //   P c:<unit>   the channel each commit that changes the unit publishes on
 //
-// fetch   ARGV: P, then locations ("" root, "a", "a/b"). Returns, flat,
+// fetch   ARGV: P, the deep keys ("match"), then locations cut at their
+//         unit ("" root, "a", "a/b"). Returns, flat,
 //         ("u", unit, version, JSON or "") for every unit at, above or below
 //         each location, and ("i", key, version, "") for every set it read.
 // commit  ARGV: P, N, N x (kind, name, expected version) with kind "u"
@@ -26,6 +28,18 @@ namespace cloud::redis_scripts {
 
 inline constexpr const char* kFetch = R"lua(
 local p = ARGV[1]
+local deep = {}
+for k in string.gmatch(ARGV[2], '[^,]+') do deep[k] = true end
+local function depthOf(path)
+  if path == '' then return 0 end
+  local n = 1
+  for _ in string.gmatch(path, '/') do n = n + 1 end
+  return n
+end
+local function fullDepth(path)
+  if deep[string.match(path, '^[^/]*')] then return 3 end
+  return 2
+end
 local out = {}
 local seen = {}
 local function unit(path)
@@ -34,29 +48,26 @@ local function unit(path)
   local r = redis.call('HMGET', p .. 'u:' .. path, 'v', 'd')
   out[#out + 1] = 'u'; out[#out + 1] = path; out[#out + 1] = r[1] or '0'; out[#out + 1] = r[2] or ''
 end
-local function index(path)
-  if seen['i' .. path] then return end
-  seen['i' .. path] = true
-  out[#out + 1] = 'i'; out[#out + 1] = path; out[#out + 1] = redis.call('GET', p .. 'iv:' .. path) or '0'; out[#out + 1] = ''
+local function below(prefix)
+  if seen['i' .. prefix] then return end
+  seen['i' .. prefix] = true
+  out[#out + 1] = 'i'; out[#out + 1] = prefix; out[#out + 1] = redis.call('GET', p .. 'iv:' .. prefix) or '0'; out[#out + 1] = ''
+  local base = prefix == '' and '' or prefix .. '/'
+  for _, m in ipairs(redis.call('SMEMBERS', p .. 'i:' .. prefix)) do
+    local child = base .. m
+    unit(child)
+    if depthOf(child) < fullDepth(child) then below(child) end
+  end
 end
-for a = 2, #ARGV do
+for a = 3, #ARGV do
   local path = ARGV[a]
   unit('')
-  if path == '' then
-    index('')
-    for _, f in ipairs(redis.call('SMEMBERS', p .. 'i:')) do
-      unit(f); index(f)
-      for _, m in ipairs(redis.call('SMEMBERS', p .. 'i:' .. f)) do unit(f .. '/' .. m) end
-    end
-  else
-    local slash = string.find(path, '/', 1, true)
-    if slash then
-      unit(string.sub(path, 1, slash - 1)); unit(path)
-    else
-      unit(path); index(path)
-      for _, m in ipairs(redis.call('SMEMBERS', p .. 'i:' .. path)) do unit(path .. '/' .. m) end
-    end
+  local prefix = ''
+  for key in string.gmatch(path, '[^/]+') do
+    prefix = prefix == '' and key or prefix .. '/' .. key
+    unit(prefix)
   end
+  if depthOf(path) < fullDepth(path) then below(path) end
 end
 return out
 )lua";
@@ -80,32 +91,34 @@ local seq = redis.call('INCR', p .. 'seq')
 local w = tonumber(ARGV[i]); i = i + 1
 local msg = '{"s":' .. seq .. ',' .. ARGV[i + 2 * w]
 local function bump(name) redis.call('SET', p .. 'iv:' .. name, seq) end
+local function parentOf(path)
+  local at = string.match(path, '^.*()/')
+  if at then return string.sub(path, 1, at - 1), string.sub(path, at + 1) end
+  return '', path
+end
 for _ = 1, w do
   local path, data = ARGV[i], ARGV[i + 1]
   i = i + 2
   local key = p .. 'u:' .. path
-  local slash = string.find(path, '/', 1, true)
   if data == '' then
     redis.call('DEL', key)
-    if slash then
-      local f = string.sub(path, 1, slash - 1)
-      if redis.call('SREM', p .. 'i:' .. f, string.sub(path, slash + 1)) == 1 then
-        bump(f)
-        if redis.call('SCARD', p .. 'i:' .. f) == 0 and redis.call('EXISTS', p .. 'u:' .. f) == 0 then
-          if redis.call('SREM', p .. 'i:', f) == 1 then bump('') end
-        end
-      end
-    elseif path ~= '' then
-      if redis.call('SCARD', p .. 'i:' .. path) == 0 and redis.call('SREM', p .. 'i:', path) == 1 then bump('') end
+    -- Up the sets while the location holds nothing any more.
+    local child = path
+    while child ~= '' do
+      if redis.call('EXISTS', p .. 'u:' .. child) == 1 or redis.call('SCARD', p .. 'i:' .. child) > 0 then break end
+      local parent, name = parentOf(child)
+      if redis.call('SREM', p .. 'i:' .. parent, name) == 0 then break end
+      bump(parent)
+      child = parent
     end
   else
     redis.call('HSET', key, 'v', seq, 'd', data)
-    if slash then
-      local f = string.sub(path, 1, slash - 1)
-      if redis.call('SADD', p .. 'i:' .. f, string.sub(path, slash + 1)) == 1 then bump(f) end
-      if redis.call('SADD', p .. 'i:', f) == 1 then bump('') end
-    elseif path ~= '' then
-      if redis.call('SADD', p .. 'i:', path) == 1 then bump('') end
+    local child = path
+    while child ~= '' do
+      local parent, name = parentOf(child)
+      if redis.call('SADD', p .. 'i:' .. parent, name) == 0 then break end
+      bump(parent)
+      child = parent
     end
   end
   redis.call('PUBLISH', p .. 'c:' .. path, msg)

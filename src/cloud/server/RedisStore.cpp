@@ -21,20 +21,40 @@ constexpr int kMaxAttempts = 64;            // a write prepared again this often
 constexpr auto kRetry = std::chrono::milliseconds(200);
 constexpr auto kSweepEvery = std::chrono::seconds(5);
 
-std::size_t unitDepth(const std::string& name) {
-    if (name.empty()) return 0;
-    return name.find('/') == std::string::npos ? 1 : 2;
+// The first-level keys whose units lie one level deeper: every
+// match/<lang>/<uid> is a unit of its own, so players' entries do not
+// contend for one key per language.
+constexpr const char* kDeepKeys = "match";
+
+std::size_t fullDepth(const std::string& firstKey) { return firstKey == kDeepKeys ? 3 : 2; }
+
+std::size_t nameDepth(const std::string& name) {
+    return name.empty() ? 0 : static_cast<std::size_t>(std::count(name.begin(), name.end(), '/')) + 1;
 }
 
-std::string firstKey(const std::string& name) { return name.substr(0, name.find('/')); }
+// A whole unit (at its full depth), not a leaf above the units.
+bool isFull(const std::string& name) { return nameDepth(name) == fullDepth(name.substr(0, name.find('/'))); }
 
 // Whether the unit `unit` lies at or below the region `region` (a unit name).
 bool regionCovers(const std::string& region, const std::string& unit) {
-    switch (unitDepth(region)) {
-        case 0: return true;
-        case 1: return unit == region || unit.rfind(region + "/", 0) == 0;
-        default: return unit == region;
-    }
+    if (region.empty()) return true;
+    if (isFull(region)) return unit == region;
+    return unit == region || unit.rfind(region + "/", 0) == 0;
+}
+
+// "", "a", "a/b", ... up to `name` itself.
+std::vector<std::string> prefixesOf(const std::string& name) {
+    std::vector<std::string> out{std::string()};
+    for (std::size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1)) out.push_back(name.substr(0, at));
+    if (!name.empty()) out.push_back(name);
+    return out;
+}
+
+// Every location below `name` down to the units, for a new value there.
+void collectUnits(const std::string& name, const Node& value, std::set<std::string>& out) {
+    out.insert(name);
+    if (isFull(name) || !value.isObject()) return;
+    for (const auto& [key, child] : value.children()) collectUnits(name.empty() ? key : name + "/" + key, child, out);
 }
 
 std::string globEscape(const std::string& text) {
@@ -57,15 +77,20 @@ std::string replyText(const redisReply* reply) {
 std::string RedisStore::unitName(const Path& path) {
     const auto& keys = path.keys();
     if (keys.empty()) return {};
-    return keys.size() == 1 ? keys[0] : keys[0] + "/" + keys[1];
+    const std::size_t depth = std::min(keys.size(), fullDepth(keys[0]));
+    std::string name = keys[0];
+    for (std::size_t i = 1; i < depth; ++i) name += "/" + keys[i];
+    return name;
 }
 
 Path RedisStore::unitPath(const std::string& name) {
     std::vector<std::string> keys;
-    if (!name.empty()) {
-        const auto slash = name.find('/');
-        keys.push_back(name.substr(0, slash));
-        if (slash != std::string::npos) keys.push_back(name.substr(slash + 1));
+    std::size_t start = 0;
+    while (!name.empty()) {
+        const auto slash = name.find('/', start);
+        keys.push_back(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
     }
     return Path(std::move(keys));
 }
@@ -204,7 +229,7 @@ void RedisStore::fetch(const std::vector<Path>& regions, FetchDone done) {
         boost::asio::post(_io, [done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    std::vector<std::string> args{"EVAL", redis_scripts::kFetch, "0", _options.prefix};
+    std::vector<std::string> args{"EVAL", redis_scripts::kFetch, "0", _options.prefix, kDeepKeys};
     for (const auto& region : regions) args.push_back(unitName(region));
     _commands->command(args, [this, done = std::move(done)](redisReply* reply) {
         if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements % 4 != 0) {
@@ -232,10 +257,7 @@ void RedisStore::fetch(const std::vector<Path>& regions, FetchDone done) {
 
 void RedisStore::write(WriteRequest request, std::int64_t nowMs, WriteDone done) {
     auto op = std::make_shared<WriteOp>();
-    auto cut = [](const Path& path) {
-        const auto& keys = path.keys();
-        return keys.size() <= 2 ? path : Path(std::vector<std::string>(keys.begin(), keys.begin() + 2));
-    };
+    auto cut = [](const Path& path) { return unitPath(unitName(path)); };
     if (request.kind == WriteRequest::Kind::Merge && !request.merge.empty()) {
         for (const auto& [relative, value] : request.merge) {
             const Path region = cut(request.path.child(relative));
@@ -304,14 +326,11 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
     std::set<std::string> candidates;
     for (const auto& [name, unit] : old) candidates.insert(name);
     for (const auto& [path, value] : outcome.change.entries) {
-        candidates.insert(unitName(path));
-        if (path.depth() == 1) {
-            for (const auto& [key, child] : value.children()) candidates.insert(path.front() + "/" + key);
-        } else if (path.isRoot()) {
-            for (const auto& [first, child] : value.children()) {
-                candidates.insert(first);
-                for (const auto& [second, grandchild] : child.children()) candidates.insert(first + "/" + second);
-            }
+        const std::string name = unitName(path);
+        if (isFull(name)) {
+            candidates.insert(name);
+        } else {
+            collectUnits(name, value, candidates);
         }
     }
     std::vector<std::string> args{"EVAL", redis_scripts::kCommit, "0", _options.prefix, ""};
@@ -334,7 +353,7 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
     json units = json::array();
     for (const auto& name : candidates) {
         Node value = tree.at(unitPath(name));
-        if (unitDepth(name) < 2 && !value.isLeaf()) value = Node();
+        if (!isFull(name) && !value.isLeaf()) value = Node();
         std::string text = value.isNull() ? std::string() : value.dump();
         const auto before = old.find(name);
         if (text == (before == old.end() ? std::string() : before->second->json)) continue;
@@ -450,7 +469,7 @@ void RedisStore::inspect(const std::function<void(const Node& tree)>& inspect) {
     Node tree = _cache;  // shares structure: only the paths set below are copied
     for (const auto& [name, loose] : _loose) {
         if (coveredReady(name)) continue;
-        if (unitDepth(name) == 2) {
+        if (isFull(name)) {
             tree.set(unitPath(name), loose.node);
         } else if (loose.node.isLeaf()) {
             tree.set(unitPath(name), loose.node);
@@ -475,11 +494,10 @@ void RedisStore::pruneLoose() {
 
 std::vector<std::string> RedisStore::channelsOf(const Path& path, const std::string& prefix) {
     const std::string channel = prefix + "c:";
-    switch (path.depth()) {
-        case 0: return {"p" + globEscape(channel) + "*"};
-        case 1: return {"s" + channel + path.front(), "p" + globEscape(channel + path.front()) + "/*"};
-        default: return {"s" + channel + unitName(path)};
-    }
+    const std::string name = unitName(path);
+    if (name.empty()) return {"p" + globEscape(channel) + "*"};
+    if (isFull(name)) return {"s" + channel + name};
+    return {"s" + channel + name, "p" + globEscape(channel + name) + "/*"};
 }
 
 void RedisStore::addChannel(const std::string& key) {
@@ -645,7 +663,7 @@ void RedisStore::installWatch(const Path& path, const Fetched& fetched) {
         if (!regionCovers(region, unit.name) || coveredReady(unit.name)) continue;
         const Path at = unitPath(unit.name);
         Node value = tree.at(at);
-        if (unitDepth(unit.name) == 2) {
+        if (isFull(unit.name)) {
             _cache.set(at, std::move(value));
         } else if (value.isLeaf()) {
             _cache.set(at, std::move(value));
@@ -675,29 +693,19 @@ void RedisStore::installWatch(const Path& path, const Fetched& fetched) {
 }
 
 void RedisStore::setCoverage(const Path& path, int delta) {
-    auto bump = [delta](std::map<std::string, int>& counts, const std::string& key) {
-        if ((counts[key] += delta) <= 0) counts.erase(key);
-    };
-    switch (path.depth()) {
-        case 0: _readyRoot += delta; break;
-        case 1: bump(_readyPrefixes, path.front()); break;
-        default: bump(_readyUnits, unitName(path)); break;
-    }
+    const std::string region = unitName(path);
+    if ((_readyRegions[region] += delta) <= 0) _readyRegions.erase(region);
 }
 
 bool RedisStore::coveredReady(const std::string& unit) const {
-    if (_readyRoot > 0) return true;
-    if (unit.empty()) return false;
-    if (_readyPrefixes.count(firstKey(unit))) return true;
-    return unitDepth(unit) == 2 && _readyUnits.count(unit);
+    // A region covers the units below it, and a unit only itself.
+    for (const auto& prefix : prefixesOf(unit)) {
+        if (_readyRegions.count(prefix)) return true;
+    }
+    return false;
 }
 
-bool RedisStore::regionReady(const Path& path) const {
-    if (_readyRoot > 0) return true;
-    if (path.isRoot()) return false;
-    if (_readyPrefixes.count(path.front())) return true;
-    return path.depth() >= 2 && _readyUnits.count(unitName(path));
-}
+bool RedisStore::regionReady(const Path& path) const { return coveredReady(unitName(path)); }
 
 bool RedisStore::coveredPending(const std::string& unit) const {
     for (const auto& path : _pending) {
@@ -713,7 +721,10 @@ bool RedisStore::subscribedFor(const std::string& unit) const {
         return it != _channels.end() && it->second.state == ChannelState::Subscribed;
     };
     if (subscribed("s" + channel + unit) || subscribed("p" + globEscape(channel) + "*")) return true;
-    return unitDepth(unit) == 2 && subscribed("p" + globEscape(channel + firstKey(unit)) + "/*");
+    for (const auto& prefix : prefixesOf(unit)) {
+        if (!prefix.empty() && prefix != unit && subscribed("p" + globEscape(channel + prefix) + "/*")) return true;
+    }
+    return false;
 }
 
 void RedisStore::onMessage(const std::shared_ptr<const Message>& message) {
@@ -747,13 +758,13 @@ void RedisStore::applyMessage(const Message& message) {
     change.base = message.base;
     change.merge = message.merge;
     for (const auto& [path, value] : message.entries) {
-        if (path.depth() >= 2) {
-            if (applied.count(unitName(path))) change.entries.emplace_back(path, value);
+        const std::string region = unitName(path);
+        if (isFull(region)) {
+            if (applied.count(region)) change.entries.emplace_back(path, value);
             continue;
         }
         // An entry above the units: whole when this gateway keeps every unit
         // it changed, else cut into the units it keeps.
-        const std::string region = unitName(path);
         std::size_t touched = 0;
         std::size_t kept = 0;
         for (const auto& unit : message.units) {
@@ -766,9 +777,11 @@ void RedisStore::applyMessage(const Message& message) {
             continue;
         }
         for (const auto& unit : applied) {
-            if (unitDepth(unit) != 2 || !regionCovers(region, unit)) continue;
+            if (!regionCovers(region, unit)) continue;
             const Path at = unitPath(unit);
-            change.entries.emplace_back(at, value.at(path.relative(at)));
+            Node part = value.at(path.relative(at));
+            // A leaf above the units stands for itself only when it is one.
+            if (isFull(unit) || part.isLeaf()) change.entries.emplace_back(at, std::move(part));
         }
     }
     if (change.entries.empty()) return;
@@ -782,11 +795,11 @@ void RedisStore::applyMessage(const Message& message) {
 void RedisStore::dropUncovered(const Path& path) {
     const std::string region = unitName(path);
     std::vector<std::string> names;
-    if (unitDepth(region) == 0) {
+    if (region.empty()) {
         for (const auto& [name, version] : _versions) names.push_back(name);
     } else {
         if (_versions.count(region)) names.push_back(region);
-        if (unitDepth(region) == 1) {
+        if (!isFull(region)) {
             const std::string below = region + "/";
             for (auto it = _versions.lower_bound(below); it != _versions.end() && it->first.rfind(below, 0) == 0; ++it) {
                 names.push_back(it->first);
@@ -796,7 +809,7 @@ void RedisStore::dropUncovered(const Path& path) {
     for (const auto& name : names) {
         if (coveredReady(name)) continue;
         const Path at = unitPath(name);
-        if (unitDepth(name) == 2 || _cache.at(at).isLeaf()) _cache.set(at, Node());
+        if (isFull(name) || _cache.at(at).isLeaf()) _cache.set(at, Node());
         _versions.erase(name);
     }
 }

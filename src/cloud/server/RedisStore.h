@@ -1,10 +1,11 @@
 // The store of a gateway in front of a shared Redis: any number of
 // quizmap-cloud processes serve the same tree (docs/cloud-scale.md).
 //
-// Units. Every location of depth 2 ("Users/<uid>", "games/<gid>",
-// "match/<lang>/<uid>" lives in "match/<lang>") is one Redis key holding its
-// whole subtree as JSON with the sequence number of the commit that last
-// changed it; a leaf at depth 0 or 1 is a unit of its own (RedisScripts.h).
+// Units. Every location of depth 2 ("Users/<uid>", "games/<gid>"), and of
+// depth 3 under "match" ("match/<lang>/<uid>"), is one Redis key holding
+// its whole subtree as JSON with the sequence number of the commit that
+// last changed it; a leaf above that depth is a unit of its own
+// (RedisScripts.h).
 //
 // Writes are optimistic: the gateway fetches the units a write touches
 // (fetch script), applies the write to them with TreeWriter (server values
@@ -164,9 +165,7 @@ private:
     std::map<std::string, Channel> _channels;        // "s<name>" or "p<pattern>"
     std::map<Path, Watch> _watches;
     std::set<Path> _pending;                         // watches not ready yet
-    std::map<std::string, int> _readyUnits;          // depth-2 watches by unit
-    std::map<std::string, int> _readyPrefixes;       // depth-1 watches by key
-    int _readyRoot = 0;
+    std::map<std::string, int> _readyRegions;        // ready watches by unit name of their location
     struct Loose {
         Node node;
         int holds = 0;

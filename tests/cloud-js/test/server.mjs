@@ -44,7 +44,8 @@ export async function startServer({ dataDir = makeDataDir(), port = 0, args = []
     b = await startOne({
       dataDir: dirB, tokenDir: dataDir, port: portB,
       args: [...shared, '--dev-token-file', join(dataDir, 'dev-token'), '--admin-token-file', join(dataDir, 'admin-token'),
-        '--signing-key-file', join(dataDir, 'signing-key.pem'), '--no-matchmaker', ...args],
+        '--signing-key-file', join(dataDir, 'signing-key.pem'),
+        ...(args.includes('--no-matchmaker') ? [] : ['--no-matchmaker']), ...args],
     });
   } catch (e) {
     await a.kill();
