@@ -259,7 +259,8 @@ TEST_F(ScaleOutTest, TwoMatchmakersFormOneRoomPerEntryAndTheOtherTakesOver) {
     StartGateway(1, /*matchmaker=*/true);
     auto admin = Client(1, /*admin=*/true);
     const auto first = AddPlayers(*admin, "p", 10);
-    EXPECT_EQ(ExpectOneRoomEach(*admin, first).size(), 2u) << "ten waiting players make two full rooms";
+    const auto firstRooms = ExpectOneRoomEach(*admin, first);
+    EXPECT_EQ(firstRooms.size(), 2u) << "ten waiting players make two full rooms";
 
     // The gateway whose service held the lease dies; the other's takes over.
     const bool aHeld = _gateways[0].Log().find("lease of en_US taken") != std::string::npos;
@@ -269,6 +270,21 @@ TEST_F(ScaleOutTest, TwoMatchmakersFormOneRoomPerEntryAndTheOtherTakesOver) {
     const auto second = AddPlayers(*survivorAdmin, "q", 5);
     EXPECT_EQ(ExpectOneRoomEach(*survivorAdmin, second).size(), 1u);
     EXPECT_NE(_gateways[survivor].Log().find("lease of en_US taken"), std::string::npos);
+
+    // A room the dead service formed gets its next questions from the other.
+    ASSERT_FALSE(firstRooms.empty());
+    const std::string gid = *firstRooms.begin();
+    const auto room = survivorAdmin->Ref("games/" + gid);
+    Collect<json> seen;
+    auto registration = room.AddValueListener([&](const DataSnapshot& s) { seen.Add(s.Value()); });
+    ASSERT_TRUE(Write(survivorAdmin->Ref("games/" + gid + "/load_next_questions"), true));
+    const auto values = seen.WaitUntil([](const std::vector<json>& v) {
+        return !v.empty() && v.back().is_object() && v.back().value("load_next_questions", true) == false &&
+               v.back().contains("questions") && v.back()["questions"].size() > 8;
+    });
+    ASSERT_FALSE(values.empty());
+    EXPECT_GT(values.back().value("questions", json::object()).size(), 8u) << values.back().dump();
+    registration.Remove();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "cloud/matchmaker/Matchmaker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 namespace cloud::matchmaker {
@@ -131,6 +132,55 @@ void Matchmaker::LeaseGained(const std::string& code) {
     if (!_client || it == _languages.end()) return;
     Log("lease of " + code + " taken");
     FormRooms(*it->second);
+    AdoptRooms(code);
+}
+
+void Matchmaker::AdoptRooms(const std::string& code) {
+    // The rooms of this language's earlier holder, listed under matchrooms.
+    _client->Ref("matchrooms/" + code).GetValue([this, code](const DatabaseError& e, const DataSnapshot& ids) {
+        std::lock_guard lock(_mutex);
+        if (e || !_client) return;
+        for (const auto& child : ids.Children()) {
+            const std::string gid = child.Key();
+            if (_rooms.count(gid)) continue;
+            _client->Ref("games/" + gid).GetValue([this, code, gid](const DatabaseError& e2, const DataSnapshot& room) {
+                std::lock_guard lock(_mutex);
+                const auto lang = _languages.find(code);
+                if (e2 || !_client || _rooms.count(gid) || lang == _languages.end()) return;
+                const json record = room.Value();
+                if (!record.is_object() || !record.contains("players") || !record["players"].is_object()) {
+                    _client->Ref("matchrooms/" + code + "/" + gid).RemoveValue();  // removed meanwhile
+                    return;
+                }
+                Room adopted;
+                adopted.lang = code;
+                adopted.created = std::chrono::steady_clock::now();
+                for (const auto& [uid, seat] : record["players"].items()) {
+                    adopted.players.push_back(uid);
+                    const json status = seat.is_object() ? seat.value("status", json()) : json();
+                    adopted.status[uid] = status.is_string() ? status.get<std::string>() : std::string();
+                }
+                // The questions it has are not asked again in it.
+                const auto& pool = lang->second->pool.Questions();
+                if (record.contains("questions") && record["questions"].is_object()) {
+                    for (const auto& [key, question] : record["questions"].items()) {
+                        int number = -1;
+                        const auto parsed = std::from_chars(key.data(), key.data() + key.size(), number);
+                        if (parsed.ec == std::errc() && number >= adopted.nextKey) adopted.nextKey = number + 1;
+                        const auto at = std::find(pool.begin(), pool.end(), question);
+                        if (at != pool.end()) adopted.served.insert(static_cast<std::size_t>(at - pool.begin()));
+                    }
+                }
+                _rooms.emplace(gid, std::move(adopted));
+                {
+                    std::lock_guard roomLangs(_roomLangsMutex);
+                    _roomLangs[gid] = code;
+                }
+                Log("room " + gid + " taken over");
+                WatchRoom(gid);
+            });
+        }
+    });
 }
 
 std::optional<json> Matchmaker::WriteLease(const Path& location, const json& body) const {
@@ -319,6 +369,9 @@ void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::v
         // Then the players learn their room, and their entries are consumed.
         json update = consume;
         for (const auto& uid : seated) update["Users/" + uid + "/gameId"] = gid;
+        // Under leases the room is listed, so the language's next holder
+        // looks after it if this instance dies.
+        if (_options.lease) update["matchrooms/" + l->code + "/" + gid] = true;
         _client->Root().UpdateChildren(update, [this, l, gid, uids](const DatabaseError& e2) {
             std::lock_guard lock(_mutex);
             if (e2) Log("room " + gid + " seats not written: " + e2.Code());
@@ -396,6 +449,7 @@ void Matchmaker::RemoveRoom(const std::string& gid, const char* why) {
     const auto it = _rooms.find(gid);
     if (it == _rooms.end()) return;
     for (auto& l : it->second.listeners) l.Remove();
+    const std::string lang = it->second.lang;
     _rooms.erase(it);
     ++_stats.roomsRemoved;
     {
@@ -404,6 +458,7 @@ void Matchmaker::RemoveRoom(const std::string& gid, const char* why) {
     }
     Log("room " + gid + " removed (" + why + ")");
     _client->Ref("games/" + gid).RemoveValue();
+    if (_options.lease) _client->Ref("matchrooms/" + lang + "/" + gid).RemoveValue();
 }
 
 void Matchmaker::SweepOldRooms() {

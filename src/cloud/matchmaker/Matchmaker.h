@@ -139,6 +139,7 @@ private:
     // `gameId` names a room of this service where `uid` still plays.
     [[nodiscard]] bool IsSeatedIn(const std::string& uid, const nlohmann::json& gameId) const;
     void WatchRoom(const std::string& gid);
+    void AdoptRooms(const std::string& lang);
     void OnLoadNext(const std::string& gid, bool value);
     void OnStatus(const std::string& gid, const std::string& uid, const client::DataSnapshot& status);
     void RemoveRoom(const std::string& gid, const char* why);
