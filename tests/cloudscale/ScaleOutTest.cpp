@@ -6,8 +6,8 @@
 // acknowledged write is there through the other, and its listener saw
 // them), and the matchmaking services of both gateways racing for the
 // same entries (each entry gets one room, and the other service takes over
-// when the active one dies); a write under a lease that passed on is
-// refused.
+// when the active one dies, with the rooms it had formed); a write under a
+// lease that passed on is refused.
 #include <gtest/gtest.h>
 
 #include <atomic>
