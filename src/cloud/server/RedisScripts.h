@@ -11,10 +11,12 @@
 //   P lease:<name>  a lease (Lease scripts), "<holder>:<fencing token>"
 //   P c:<unit>   the channel each commit that changes the unit publishes on
 //
-// fetch   ARGV: P, the deep keys ("match"), then locations cut at their
-//         unit ("" root, "a", "a/b"). Returns, flat,
-//         ("u", unit, version, JSON or "") for every unit at, above or below
-//         each location, and ("i", key, version, "") for every set it read.
+// fetch   ARGV: P, the deep keys ("match"), K, K x (unit, version the
+//         caller has), then locations cut at their unit ("" root, "a",
+//         "a/b"). Returns, flat, ("u", unit, version, JSON or "") for every
+//         unit at, above or below each location ("k", unit, version, "" when
+//         the caller has that version already), and ("i", key, version, "")
+//         for every set it read.
 // commit  ARGV: P, N, N x (kind, name, expected version) with kind "u"
 //         (unit), "i" (set) or "l" (a lease that must hold that value),
 //         W, W x (unit, JSON or "" to delete), the message without its
@@ -40,12 +42,19 @@ local function fullDepth(path)
   if deep[string.match(path, '^[^/]*')] then return 3 end
   return 2
 end
+local known = {}
+local n = tonumber(ARGV[3])
+for k = 1, n do known[ARGV[2 + 2 * k]] = ARGV[3 + 2 * k] end
 local out = {}
 local seen = {}
 local function unit(path)
   if seen['u' .. path] then return end
   seen['u' .. path] = true
   local r = redis.call('HMGET', p .. 'u:' .. path, 'v', 'd')
+  if r[1] and known[path] == r[1] then
+    out[#out + 1] = 'k'; out[#out + 1] = path; out[#out + 1] = r[1]; out[#out + 1] = ''
+    return
+  end
   out[#out + 1] = 'u'; out[#out + 1] = path; out[#out + 1] = r[1] or '0'; out[#out + 1] = r[2] or ''
 end
 local function below(prefix)
@@ -59,7 +68,7 @@ local function below(prefix)
     if depthOf(child) < fullDepth(child) then below(child) end
   end
 end
-for a = 3, #ARGV do
+for a = 4 + 2 * n, #ARGV do
   local path = ARGV[a]
   unit('')
   local prefix = ''

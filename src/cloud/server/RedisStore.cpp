@@ -95,9 +95,14 @@ Path RedisStore::unitPath(const std::string& name) {
     return Path(std::move(keys));
 }
 
-Node RedisStore::buildTree(const Fetched& fetched) const {
+Node RedisStore::buildTree(const Fetched& fetched) {
+    constexpr std::size_t kKnownUnits = 4096;
     Node tree;
     for (const auto& unit : fetched.units) {
+        if (unit.known) {
+            tree.set(unitPath(unit.name), _known[unit.name].node);
+            continue;
+        }
         if (unit.json.empty()) continue;
         const json value = json::parse(unit.json, nullptr, false);
         std::string error;
@@ -107,6 +112,8 @@ Node RedisStore::buildTree(const Fetched& fetched) const {
             _log.error("redis_unit_unreadable", {{"unit", unit.name}, {"cause", error.empty() ? "not JSON" : error}});
             continue;
         }
+        if (_known.size() >= kKnownUnits) _known.clear();
+        _known[unit.name] = Known{unit.version, *node, unit.json};
         tree.set(path, std::move(*node));
     }
     return tree;
@@ -224,14 +231,23 @@ void RedisStore::close() {
     if (_commands) _commands->close();
 }
 
-void RedisStore::fetch(const std::vector<Path>& regions, FetchDone done) {
+void RedisStore::fetch(const std::vector<Path>& regions, FetchDone done, bool useKnown) {
     if (!_commands || _closed) {
         boost::asio::post(_io, [done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    std::vector<std::string> args{"EVAL", redis_scripts::kFetch, "0", _options.prefix, kDeepKeys};
+    std::vector<std::string> args{"EVAL", redis_scripts::kFetch, "0", _options.prefix, kDeepKeys, "0"};
+    std::size_t known = 0;
+    for (const auto& region : regions) {
+        const auto it = useKnown ? _known.find(unitName(region)) : _known.end();
+        if (it == _known.end()) continue;
+        args.push_back(it->first);
+        args.push_back(std::to_string(it->second.version));
+        ++known;
+    }
+    args[5] = std::to_string(known);
     for (const auto& region : regions) args.push_back(unitName(region));
-    _commands->command(args, [this, done = std::move(done)](redisReply* reply) {
+    _commands->command(args, [this, regions, done = std::move(done)](redisReply* reply) mutable {
         if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements % 4 != 0) {
             if (reply) _log.error("redis_fetch_failed", {{"cause", replyText(reply)}});
             done(std::nullopt);
@@ -242,7 +258,15 @@ void RedisStore::fetch(const std::vector<Path>& regions, FetchDone done) {
             const std::string kind = replyText(reply->element[i]);
             std::string name = replyText(reply->element[i + 1]);
             const std::uint64_t version = std::strtoull(replyText(reply->element[i + 2]).c_str(), nullptr, 10);
-            if (kind == "u") {
+            if (kind == "k") {
+                // Unchanged since this gateway last had it (the script saw that version).
+                const auto it = _known.find(name);
+                if (it == _known.end() || it->second.version != version) {
+                    fetch(regions, std::move(done), false);  // forgotten meanwhile: ask for the data
+                    return;
+                }
+                fetched.units.push_back({std::move(name), version, it->second.json, true});
+            } else if (kind == "u") {
                 fetched.units.push_back({std::move(name), version, replyText(reply->element[i + 3])});
             } else {
                 fetched.sets.emplace_back(std::move(name), version);
@@ -351,6 +375,7 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
     const std::size_t countAt = args.size();
     args.emplace_back();
     json units = json::array();
+    auto written = std::make_shared<std::vector<std::pair<std::string, Known>>>();
     for (const auto& name : candidates) {
         Node value = tree.at(unitPath(name));
         if (!isFull(name) && !value.isLeaf()) value = Node();
@@ -359,7 +384,8 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
         if (text == (before == old.end() ? std::string() : before->second->json)) continue;
         units.push_back(name);
         args.push_back(name);
-        args.push_back(std::move(text));
+        args.push_back(text);
+        written->emplace_back(name, Known{0, std::move(value), std::move(text)});
     }
     if (units.empty()) {
         // The write leaves every unit as it was: nothing to store or push.
@@ -379,7 +405,7 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
         finish(op, {WriteStatus::Failed, "the database is unreachable: the write was not stored"});
         return;
     }
-    _commands->command(args, [this, op, units](redisReply* reply) {
+    _commands->command(args, [this, op, units, written](redisReply* reply) {
         if (!reply || reply->type != REDIS_REPLY_INTEGER) {
             _log.error("redis_commit_failed", {{"path", op->request.path.toString()},
                                                {"cause", reply ? replyText(reply) : "connection lost"}});
@@ -395,6 +421,14 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
             return;
         }
         const auto seq = static_cast<std::uint64_t>(reply->integer);
+        for (auto& [name, known] : *written) {
+            if (known.json.empty()) {
+                _known.erase(name);
+            } else {
+                known.version = seq;
+                _known[name] = std::move(known);
+            }
+        }
         for (const auto& name : units) {
             if (subscribedFor(name.get<std::string>())) op->echoSeq = seq;
         }

@@ -85,6 +85,7 @@ private:
         std::string name;
         std::uint64_t version = 0;
         std::string json;  // "" when absent
+        bool known = false;  // the version in _known: not sent again
     };
     struct Fetched {
         std::vector<UnitData> units;
@@ -117,8 +118,9 @@ private:
 
     void connectCommands();
     void connectSubscriber();
-    void fetch(const std::vector<Path>& regions, FetchDone done);
-    Node buildTree(const Fetched& fetched) const;
+    // `useKnown`: let Redis leave out units this gateway has at their version.
+    void fetch(const std::vector<Path>& regions, FetchDone done, bool useKnown = true);
+    Node buildTree(const Fetched& fetched);
 
     void startWrites();
     void attempt(const std::shared_ptr<WriteOp>& op);
@@ -171,6 +173,14 @@ private:
         int holds = 0;
     };
     std::map<std::string, Loose> _loose;             // fetched for access checks
+    // Units as last read or written here, by version: a write to a large
+    // unit fetches only its version when it is unchanged, and parses nothing.
+    struct Known {
+        std::uint64_t version = 0;
+        Node node;
+        std::string json;
+    };
+    std::map<std::string, Known> _known;
     bool _closed = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
