@@ -24,7 +24,8 @@ DEB_PACKAGES = build-essential cmake pkg-config git lld ccache \
   libboost-dev libssl-dev nodejs npm \
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-noto-core fonts-noto-cjk \
   librsvg2-bin fonts-dejavu-core sox libsox-fmt-base jq libxml2-utils libnotify-bin \
-  e2fsprogs util-linux
+  e2fsprogs util-linux \
+  redis-server libhiredis-dev
 
 ifeq ($(CI),true)
   WERROR = ON

@@ -45,6 +45,7 @@
 #include "cloud/matchmaker/Matchmaker.h"
 #include "cloud/server/CloudServer.h"
 #include "cloud/server/Journal.h"
+#include "cloud/server/RedisLease.h"
 #include "cloud/server/SecretFile.h"
 #include "cloud/server/ServerSettings.h"
 
@@ -409,19 +410,39 @@ int runServer(std::vector<std::string> argv) {
         return 1;
     }
     // The matchmaking service runs beside the database as one more client
-    // holding the service credential.
+    // holding the service credential. Gateways on a shared Redis each run
+    // one; a lease per language in Redis makes one of them the active one.
     std::unique_ptr<cloud::matchmaker::Matchmaker> matchmaker;
+    std::unique_ptr<cloud::RedisLease> leases;
     if (withMatchmaker) {
-        matchmaker = std::make_unique<cloud::matchmaker::Matchmaker>(
-            matchmakerOptions("ws://127.0.0.1:" + std::to_string(server.port()) + "/.ws?v=5&ns=quizmap",
-                              server.adminToken(), questions));
+        auto options = matchmakerOptions("ws://127.0.0.1:" + std::to_string(server.port()) + "/.ws?v=5&ns=quizmap",
+                                         server.adminToken(), questions);
+        std::vector<cloud::RedisAddress> redis;
+        if (settings.store == "redis" && cloud::parseRedisAddresses(settings.redis, redis, error)) {
+            cloud::RedisLease::Options leaseOptions;
+            leaseOptions.address = redis.front();
+            leaseOptions.prefix = settings.redisPrefix;
+            for (const auto& lang : options.languages) {
+                leaseOptions.names.push_back(cloud::matchmaker::Matchmaker::LeaseName(lang));
+            }
+            leases = std::make_unique<cloud::RedisLease>(leaseOptions, [&matchmaker](const std::string& name) {
+                if (matchmaker) matchmaker->LeaseGained(name.substr(name.find('/') + 1));
+            });
+            options.lease = [lease = leases.get()](const std::string& lang) {
+                return lease->held(cloud::matchmaker::Matchmaker::LeaseName(lang));
+            };
+        }
+        matchmaker = std::make_unique<cloud::matchmaker::Matchmaker>(std::move(options));
         if (!matchmaker->Start(&error)) {
             std::cerr << "quizmap-cloud: the matchmaker did not start: " << error << "\n";
             matchmaker.reset();
+            leases.reset();
         }
+        if (leases) leases->start();
     }
     int received = 0;
     sigwait(&signals, &received);
+    if (leases) leases->stop();  // given back: another gateway's matchmaker takes over at once
     if (matchmaker) matchmaker->Stop();
     server.stop();
     return 0;

@@ -1,6 +1,8 @@
 // Load figures of quizmap-cloud, measured against the real executable:
 //   BM_WritesOneConnection  acknowledged writes per second through one
-//                           connection (64 pipelined), journal fsync on/off
+//                           connection (64 pipelined), journal fsync on/off,
+//                           and with the tree in a private Redis (--store
+//                           redis): all writes in one key, or a key each
 //   BM_FanOut/N             latency from a write's send to its push at each
 //                           of N listening connections (p50/p99 counters, µs)
 //   BM_IdleConnectionMemory server resident memory per idle connection
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/RedisProcess.h"
 
 namespace {
 
@@ -43,10 +46,18 @@ using Clock = std::chrono::steady_clock;
 // loopback port, its log in a file of the data folder).
 class ServerProcess {
 public:
-    explicit ServerProcess(bool fsync) {
+    // `redis`: the tree in a private redis-server (no persistence) instead of the journal.
+    explicit ServerProcess(bool fsync, bool redis = false) {
         std::string error;
-        if (!_process.Start(_data.Path(), _data.Path() + "/server.log",
-                            {"--journal-fsync", fsync ? "true" : "false", "--max-connections", "5000"}, &error)) {
+        std::vector<std::string> args = {"--journal-fsync", fsync ? "true" : "false", "--max-connections", "5000"};
+        if (redis) {
+            if (!_redis.Start(&error)) {
+                std::fprintf(stderr, "bench: %s\n", error.c_str());
+                return;
+            }
+            args.insert(args.end(), {"--store", "redis", "--redis", _redis.Address()});
+        }
+        if (!_process.Start(_data.Path(), _data.Path() + "/server.log", args, &error)) {
             std::fprintf(stderr, "bench: %s\n", error.c_str());
             return;
         }
@@ -70,6 +81,7 @@ public:
     std::string token;
 
 private:
+    testsupport::RedisProcess _redis;
     testsupport::TempFolder _data{"quizmap-bench"};
     testsupport::ServiceProcess _process;
 };
@@ -100,21 +112,32 @@ struct SyncClient {
 };
 
 void BM_WritesOneConnection(benchmark::State& state) {
-    ServerProcess server(state.range(0) != 0);
+    // 1: journal with fsync, 0: without, 2: Redis, 3: Redis with every
+    // path in a key of its own (2 rewrites one key of 1000 children).
+    ServerProcess server(state.range(0) == 1, state.range(0) >= 2);
+    const bool spread = state.range(0) == 3;
+    auto path = [spread](std::int64_t n) {
+        return spread ? "/bench" + std::to_string(n % 1000) + "/w" : "/bench/w/" + std::to_string(n % 1000);
+    };
+    if (server.port == 0) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
     SyncClient client(server);
     constexpr int window = 64;
     std::int64_t r = 10;
     for (auto _ : state) {
         for (int i = 0; i < window; ++i) {
-            client.send(request(r + i, "p", {{"p", "/bench/w/" + std::to_string((r + i) % 1000)}, {"d", {{"n", r + i}}}}));
+            client.send(request(r + i, "p", {{"p", path(r + i)}, {"d", {{"n", r + i}}}}));
         }
         for (int i = 0; i < window; ++i) client.read();
         r += window;
     }
     state.SetItemsProcessed(state.iterations() * window);
-    state.SetLabel(state.range(0) ? "fsync" : "no fsync");
+    const char* labels[] = {"no fsync", "fsync", "redis, one key", "redis, a key each"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_WritesOneConnection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritesOneConnection)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Listening connections on client io threads; each records when the push of
 // write number `seq` arrives.

@@ -2,6 +2,8 @@
 // the process itself is testsupport::ServiceProcess.
 #include "ServerProcess.h"
 
+#include <cstdlib>
+
 namespace cloudtest {
 
 ServerProcess::ServerProcess() = default;
@@ -9,7 +11,13 @@ ServerProcess::ServerProcess() = default;
 ServerProcess::~ServerProcess() = default;
 
 bool ServerProcess::Start(std::string* error) {
-    return _process.Start(_data.Path(), _data.Path() + "/server.log", {}, error);
+    const char* store = std::getenv("QUIZMAP_TEST_STORE");
+    if (store == nullptr || std::string(store) != "redis") {
+        return _process.Start(_data.Path(), _data.Path() + "/server.log", {}, error);
+    }
+    if (_redis.Port() == 0 && !_redis.Start(error)) return false;
+    return _process.Start(_data.Path(), _data.Path() + "/server.log", {"--store", "redis", "--redis", _redis.Address()},
+                          error);
 }
 
 void ServerProcess::Stop() { _process.Stop(); }

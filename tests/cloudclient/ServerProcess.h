@@ -6,11 +6,17 @@
 // come back on the same address after Stop()) and waits until its log says
 // it is listening; Stop() ends it with SIGTERM (SIGKILL after 10 s). The
 // destructor stops it and removes the data folder.
+//
+// With QUIZMAP_TEST_STORE=redis in the environment the service keeps its
+// tree in a private redis-server (started with the first Start, stopped by
+// the destructor) instead of its journal: the same tests then cover the
+// Redis store.
 #pragma once
 
 #include <string>
 
 #include "support/ChildProcess.h"
+#include "support/RedisProcess.h"
 
 namespace cloudtest {
 
@@ -33,6 +39,7 @@ public:
 
 private:
     testsupport::TempFolder _data{"quizmap-cloudclient"};
+    testsupport::RedisProcess _redis;
     testsupport::ServiceProcess _process;
 };
 

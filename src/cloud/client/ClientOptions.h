@@ -6,6 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/common/Path.h"
 #include <string>
 #include <string_view>
 
@@ -41,6 +46,12 @@ struct ClientOptions {
     std::size_t maxIncomingBytes = 64u * 1024u * 1024u;
     // Outgoing messages above this size are sent in pieces of at most this size.
     std::size_t maxFrameBytes = 16384;
+    // The service's own writers (service credential) may name a lease each
+    // write is made under: called once per write, on the client's io
+    // thread, with its location and body; a value returned is sent as the
+    // body's "l" ({"n": name, "v": "<holder>:<token>"}) and a server on a
+    // shared store refuses the write once that lease has passed on.
+    std::function<std::optional<nlohmann::json>(const Path& location, const nlohmann::json& body)> writeLease;
 };
 
 }  // namespace cloud::client

@@ -532,8 +532,11 @@ void SyncEngine::Update(Path path, json children, CompletionCallback done) {
     });
 }
 
-void SyncEngine::AddWrite(const Path&, std::string action, json body, std::vector<SyncTree::Change> changes,
+void SyncEngine::AddWrite(const Path& path, std::string action, json body, std::vector<SyncTree::Change> changes,
                           CompletionCallback done) {
+    if (_options.writeLease) {
+        if (auto lease = _options.writeLease(path, body)) body["l"] = std::move(*lease);
+    }
     const SyncTree::WriteId id = _nextWriteId++;
     SyncTree::Tasks tasks;
     _tree.AddPendingWrite(id, std::move(changes), tasks);

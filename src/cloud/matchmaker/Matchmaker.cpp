@@ -2,6 +2,7 @@
 #include "cloud/matchmaker/Matchmaker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 namespace cloud::matchmaker {
@@ -57,6 +58,9 @@ bool Matchmaker::Start(std::string* error) {
     }
     client::ClientOptions clientOptions;
     clientOptions.url = _options.url;
+    if (_options.lease) {
+        clientOptions.writeLease = [this](const Path& location, const json& body) { return WriteLease(location, body); };
+    }
     clientOptions.reconnectInitialDelay = std::chrono::milliseconds(200);
     clientOptions.reconnectMaxDelay = std::chrono::seconds(10);
     clientOptions.log = [this](client::ClientLogLevel level, std::string_view text) {
@@ -118,7 +122,93 @@ void Matchmaker::OnEntries(Language& lang, const DataSnapshot& entries) {
     SweepOldRooms();
 }
 
+bool Matchmaker::MayForm(const Language& lang) const {
+    return !_options.lease || _options.lease(lang.code).has_value();
+}
+
+void Matchmaker::LeaseGained(const std::string& code) {
+    std::lock_guard lock(_mutex);
+    const auto it = _languages.find(code);
+    if (!_client || it == _languages.end()) return;
+    Log("lease of " + code + " taken");
+    FormRooms(*it->second);
+    AdoptRooms(code);
+}
+
+void Matchmaker::AdoptRooms(const std::string& code) {
+    // The rooms of this language's earlier holder, listed under matchrooms.
+    _client->Ref("matchrooms/" + code).GetValue([this, code](const DatabaseError& e, const DataSnapshot& ids) {
+        std::lock_guard lock(_mutex);
+        if (e || !_client) return;
+        for (const auto& child : ids.Children()) {
+            const std::string gid = child.Key();
+            if (_rooms.count(gid)) continue;
+            _client->Ref("games/" + gid).GetValue([this, code, gid](const DatabaseError& e2, const DataSnapshot& room) {
+                std::lock_guard lock(_mutex);
+                const auto lang = _languages.find(code);
+                if (e2 || !_client || _rooms.count(gid) || lang == _languages.end()) return;
+                const json record = room.Value();
+                if (!record.is_object() || !record.contains("players") || !record["players"].is_object()) {
+                    _client->Ref("matchrooms/" + code + "/" + gid).RemoveValue();  // removed meanwhile
+                    return;
+                }
+                Room adopted;
+                adopted.lang = code;
+                adopted.created = std::chrono::steady_clock::now();
+                for (const auto& [uid, seat] : record["players"].items()) {
+                    adopted.players.push_back(uid);
+                    const json status = seat.is_object() ? seat.value("status", json()) : json();
+                    adopted.status[uid] = status.is_string() ? status.get<std::string>() : std::string();
+                }
+                // The questions it has are not asked again in it.
+                const auto& pool = lang->second->pool.Questions();
+                if (record.contains("questions") && record["questions"].is_object()) {
+                    for (const auto& [key, question] : record["questions"].items()) {
+                        int number = -1;
+                        const auto parsed = std::from_chars(key.data(), key.data() + key.size(), number);
+                        if (parsed.ec == std::errc() && number >= adopted.nextKey) adopted.nextKey = number + 1;
+                        const auto at = std::find(pool.begin(), pool.end(), question);
+                        if (at != pool.end()) adopted.served.insert(static_cast<std::size_t>(at - pool.begin()));
+                    }
+                }
+                _rooms.emplace(gid, std::move(adopted));
+                {
+                    std::lock_guard roomLangs(_roomLangsMutex);
+                    _roomLangs[gid] = code;
+                }
+                Log("room " + gid + " taken over");
+                WatchRoom(gid);
+            });
+        }
+    });
+}
+
+std::optional<json> Matchmaker::WriteLease(const Path& location, const json& body) const {
+    if (!_options.lease) return std::nullopt;
+    std::string lang;
+    const auto& keys = location.keys();
+    // Forming a room is fenced (the room and its seats); looking after it is not.
+    if (keys.size() == 2 && keys[0] == "games" && body.contains("d") && body["d"].is_object() &&
+        body["d"].contains("players")) {
+        std::lock_guard lock(_roomLangsMutex);
+        const auto it = _roomLangs.find(keys[1]);
+        if (it != _roomLangs.end()) lang = it->second;
+    } else if (keys.empty() && body.contains("d") && body["d"].is_object()) {
+        // A room's seats: the update consumes entries of its language.
+        for (const auto& [key, value] : body["d"].items()) {
+            if (key.rfind("match/", 0) != 0) continue;
+            lang = key.substr(6, key.find('/', 6) - 6);
+            break;
+        }
+    }
+    if (lang.empty()) return std::nullopt;
+    // No lease now: a value no holder has, so the write is refused.
+    const auto held = _options.lease(lang);
+    return json{{"n", LeaseName(lang)}, {"v", held.value_or(std::string())}};
+}
+
 void Matchmaker::FormRooms(Language& lang) {
+    if (!MayForm(lang)) return;
     auto byWait = [&lang] {
         std::vector<std::pair<std::uint64_t, std::string>> order;
         order.reserve(lang.waiting.size());
@@ -257,6 +347,10 @@ void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::v
                    {"load_next_questions", false}};
     for (const auto& uid : seated) room.status[uid] = kStatusPlaying;
     _rooms.emplace(gid, std::move(room));
+    {
+        std::lock_guard roomLangs(_roomLangsMutex);
+        _roomLangs[gid] = lang.code;
+    }
     ++_stats.roomsFormed;
     _stats.playersSeated += seated.size();
     _stats.botsSeated += bots;
@@ -267,12 +361,17 @@ void Matchmaker::WriteRoom(Language& lang, std::vector<std::string> uids, std::v
         if (e) {
             Log("room " + gid + " not written: " + e.Code() + " " + e.Message());
             _rooms.erase(gid);
+            std::lock_guard roomLangs(_roomLangsMutex);
+            _roomLangs.erase(gid);
             for (const auto& uid : uids) l->seating.erase(uid);
             return;
         }
         // Then the players learn their room, and their entries are consumed.
         json update = consume;
         for (const auto& uid : seated) update["Users/" + uid + "/gameId"] = gid;
+        // Under leases the room is listed, so the language's next holder
+        // looks after it if this instance dies.
+        if (_options.lease) update["matchrooms/" + l->code + "/" + gid] = true;
         _client->Root().UpdateChildren(update, [this, l, gid, uids](const DatabaseError& e2) {
             std::lock_guard lock(_mutex);
             if (e2) Log("room " + gid + " seats not written: " + e2.Code());
@@ -350,10 +449,16 @@ void Matchmaker::RemoveRoom(const std::string& gid, const char* why) {
     const auto it = _rooms.find(gid);
     if (it == _rooms.end()) return;
     for (auto& l : it->second.listeners) l.Remove();
+    const std::string lang = it->second.lang;
     _rooms.erase(it);
     ++_stats.roomsRemoved;
+    {
+        std::lock_guard roomLangs(_roomLangsMutex);
+        _roomLangs.erase(gid);
+    }
     Log("room " + gid + " removed (" + why + ")");
     _client->Ref("games/" + gid).RemoveValue();
+    if (_options.lease) _client->Ref("matchrooms/" + lang + "/" + gid).RemoveValue();
 }
 
 void Matchmaker::SweepOldRooms() {

@@ -25,6 +25,16 @@
 // every seat says "win" or "lost", or the room is older than the room
 // lifetime, the room is removed.
 //
+// Several instances (one per gateway on a shared store): with `lease` set,
+// an instance forms rooms in a language only while it holds that
+// language's lease, and every write it makes for a language carries the
+// lease (ClientOptions::writeLease), so a store shared by the gateways
+// refuses the writes of an instance whose lease has passed on: two
+// instances never consume the same entries. LeaseGained() forms the rooms
+// of the entries that waited while no instance held the lease. The rooms an
+// instance formed are looked after (next batches, removal) by that
+// instance only.
+//
 // Threads: Start/Stop from any one thread; all work runs on the database
 // client's own executor thread, one callback at a time; Stats() from any
 // thread.
@@ -37,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -64,6 +75,9 @@ struct MatchmakerOptions {
     std::size_t recentPerPlayer = 200;
     std::chrono::seconds roomLifetime{std::chrono::minutes(30)};
     std::uint64_t seed = 0;       // 0: random
+    // The lease this instance holds for a language ("<holder>:<token>"),
+    // or nothing; any thread. Empty: the only instance, no leases.
+    std::function<std::optional<std::string>(const std::string& lang)> lease;
     // Where log lines go (any thread); empty: standard error.
     std::function<void(std::string_view)> log;
 };
@@ -88,6 +102,10 @@ public:
     bool Start(std::string* error);
     void Stop();
     [[nodiscard]] Stats GetStats() const;
+    // The lease of `lang` came to this instance: rooms for who waits (any thread).
+    void LeaseGained(const std::string& lang);
+    // The name of the lease of a language.
+    static std::string LeaseName(const std::string& lang) { return "match/" + lang; }
 
 private:
     struct Entry {
@@ -121,6 +139,7 @@ private:
     // `gameId` names a room of this service where `uid` still plays.
     [[nodiscard]] bool IsSeatedIn(const std::string& uid, const nlohmann::json& gameId) const;
     void WatchRoom(const std::string& gid);
+    void AdoptRooms(const std::string& lang);
     void OnLoadNext(const std::string& gid, bool value);
     void OnStatus(const std::string& gid, const std::string& uid, const client::DataSnapshot& status);
     void RemoveRoom(const std::string& gid, const char* why);
@@ -128,12 +147,17 @@ private:
     void Batch(Room& room, const QuestionPool& pool, std::size_t count,
                                       nlohmann::json& into, const std::string& prefix);
     std::string NewRoomId();
+    // The lease a write at `location` is made under (client io thread).
+    std::optional<nlohmann::json> WriteLease(const Path& location, const nlohmann::json& body) const;
+    [[nodiscard]] bool MayForm(const Language& lang) const;
     void Log(const std::string& line) const;
 
     MatchmakerOptions _options;
     std::unique_ptr<client::DatabaseClient> _client;
     mutable std::recursive_mutex _mutex;
     std::map<std::string, std::unique_ptr<Language>> _languages;
+    mutable std::mutex _roomLangsMutex;                    // the client's io thread reads it
+    std::unordered_map<std::string, std::string> _roomLangs;  // gid -> language, for WriteLease
     std::unordered_map<std::string, Room> _rooms;
     RecentQuestions _recent;
     std::mt19937_64 _random;

@@ -486,6 +486,12 @@ void ClientSession::startWrite(const json& request) {
             return denied;
         };
     }
+    // The service's own writers name the lease they act under (the
+    // matchmaking service: one active instance per language).
+    if (_role == Role::Admin && body.contains("l") && body["l"].is_object() && body["l"].value("n", json()).is_string() &&
+        body["l"].value("v", json()).is_string()) {
+        write.lease.emplace(body["l"]["n"].get<std::string>(), body["l"]["v"].get<std::string>());
+    }
     if (request["a"] == "p") {
         write.kind = WriteRequest::Kind::Put;
         write.data = body.value("d", json());
@@ -569,6 +575,17 @@ void ClientSession::handleListen(std::int64_t r, const json& body) {
         reply(r, "invalid_request", error);
         return;
     }
+    // The access check reads around the location: a shared store fetches it first.
+    _busy = true;
+    _context.store.prepareRead(*path, [self = shared_from_this(), r, body, path = *path] {
+        self->_busy = false;
+        if (!self->_closed) self->startListen(r, body, path);
+        self->pump();
+    });
+}
+
+void ClientSession::startListen(std::int64_t r, const json& body, const Path& listenPath) {
+    const std::optional<Path> path = listenPath;
     if (!mayRead(*path)) {
         reply(r, "permission_denied", "Permission denied");
         return;
@@ -635,16 +652,21 @@ void ClientSession::handleGet(std::int64_t r, const json& body) {
         reply(r, "invalid_request", error);
         return;
     }
-    if (!mayRead(*path)) {
-        reply(r, "permission_denied", "Permission denied");
-        return;
-    }
     _busy = true;
-    auto self = shared_from_this();
-    _context.store.read(*path, [self, r](Node value) {
-        self->reply(r, "ok", value.toJson());
+    _context.store.prepareRead(*path, [self = shared_from_this(), r, path = *path] {
         self->_busy = false;
-        self->pump();
+        if (self->_closed) return;
+        if (!self->mayRead(path)) {
+            self->reply(r, "permission_denied", "Permission denied");
+            self->pump();
+            return;
+        }
+        self->_busy = true;
+        self->_context.store.read(path, [self, r](Node value) {
+            self->reply(r, "ok", value.toJson());
+            self->_busy = false;
+            self->pump();
+        });
     });
 }
 

@@ -126,6 +126,7 @@ private:
     void startWrite(const nlohmann::json& request);
     void handleRequest(const nlohmann::json& request);
     void handleListen(std::int64_t r, const nlohmann::json& body);
+    void startListen(std::int64_t r, const nlohmann::json& body, const Path& path);
     void handleUnlisten(std::int64_t r, const nlohmann::json& body);
     void handleGet(std::int64_t r, const nlohmann::json& body);
     void handleAuth(std::int64_t r, const nlohmann::json& body);

@@ -15,6 +15,8 @@
 #include "cloud/server/ConnectionLimits.h"
 #include "cloud/server/EmbeddedStore.h"
 #include "cloud/server/HttpSession.h"
+#include "cloud/server/RedisConnection.h"
+#include "cloud/server/RedisStore.h"
 #include "cloud/server/SecretFile.h"
 #include "cloud/server/auth/AccountBook.h"
 #include "cloud/server/auth/IdTokenCodec.h"
@@ -63,14 +65,10 @@ bool CloudServer::start(std::string& error) {
         return false;
     }
     if (!startSignIn(error)) return false;
-    EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree,
-                                   /*folderLocked=*/true};
-    _store = std::make_unique<EmbeddedStore>(_io, options, *_log);
-    if (!_store->open(error)) {
-        _store.reset();
-        return false;
-    }
+    if (!openStore(error)) return false;
     _listens = std::make_unique<ListenIndex>();
+    _listens->setLocationHooks([store = _store.get()](const Path& path) { store->watch(path); },
+                               [store = _store.get()](const Path& path) { store->unwatch(path); });
     _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken});
     _context->signIn = _signIn.get();
     _context->rules = _rules.get();
@@ -115,7 +113,27 @@ bool CloudServer::start(std::string& error) {
     _log->info("listening", {{"host", _settings.host}, {"port", std::to_string(_port)},
                              {"data_dir", _settings.dataDir}, {"test_clock", _settings.testClock ? "true" : "false"},
                              {"require_auth", _settings.requireAuth ? "true" : "false"},
-                             {"journal_fsync", _settings.journalFsync ? "true" : "false"}});
+                             {"journal_fsync", _settings.journalFsync ? "true" : "false"},
+                             {"store", _settings.store}});
+    return true;
+}
+
+bool CloudServer::openStore(std::string& error) {
+    if (_settings.store == "redis") {
+        RedisStore::Options options;
+        if (!parseRedisAddresses(_settings.redis, options.addresses, error)) return false;
+        options.prefix = _settings.redisPrefix;
+        options.limits = _settings.tree;
+        auto store = std::make_unique<RedisStore>(_io, options, *_log);
+        if (!store->open(error)) return false;
+        _store = std::move(store);
+        return true;
+    }
+    EmbeddedStore::Options options{_settings.dataDir, _settings.journalFsync, _settings.snapshotEvery, _settings.tree,
+                                   /*folderLocked=*/true};
+    auto store = std::make_unique<EmbeddedStore>(_io, options, *_log);
+    if (!store->open(error)) return false;
+    _store = std::move(store);
     return true;
 }
 
@@ -128,7 +146,16 @@ bool CloudServer::startSignIn(std::string& error) {
     options.audience = _settings.projectId;
     _tokens = std::make_unique<auth::IdTokenCodec>(*_signingKey, options);
     _accounts = std::make_unique<auth::AccountBook>(_settings.accountsPath(), _settings.journalFsync, *_log);
-    if (!_accounts->open(error)) return false;
+    if (_settings.store == "redis") {
+        // Every gateway signs in every player: the accounts live in Redis.
+        std::vector<RedisAddress> addresses;
+        if (!parseRedisAddresses(_settings.redis, addresses, error)) return false;
+        if (!_accounts->openShared(addresses.front().host, addresses.front().port, _settings.redisPrefix, error)) {
+            return false;
+        }
+    } else if (!_accounts->open(error)) {
+        return false;
+    }
     _signIn = std::make_unique<auth::SignInService>(*_accounts, *_tokens, *_clock, *_log, _settings.signUpsPerMinute);
     _log->info("rules_loaded", {{"file", _settings.rulesPath()}});
     return true;

@@ -51,7 +51,7 @@ namespace cloud {
 
 class ServerLog;
 class ServerClock;
-class EmbeddedStore;
+class Store;
 class ListenIndex;
 class ConnectionLimits;
 struct ServerContext;
@@ -86,6 +86,7 @@ private:
     void accept();
     void onAccepted(boost::asio::ip::tcp::socket socket);
     bool startSignIn(std::string& error);
+    bool openStore(std::string& error);
     // Takes the data folder's lock (creating the folder); false with `error`
     // naming the folder when another process holds it.
     bool lockDataDir(std::string& error);
@@ -100,7 +101,7 @@ private:
     std::unique_ptr<ConnectionLimits> _limits;
     boost::asio::io_context _io;
     std::unique_ptr<boost::asio::thread_pool> _parsers;  // large incoming messages
-    std::unique_ptr<EmbeddedStore> _store;
+    std::unique_ptr<Store> _store;
     std::unique_ptr<ListenIndex> _listens;
     std::unique_ptr<ServerContext> _context;
     std::unique_ptr<auth::SigningKey> _signingKey;

@@ -16,6 +16,7 @@ std::string pushEnvelope(const char* action, nlohmann::json body, const std::opt
 
 void ListenIndex::add(const Path& path, Listen listen) {
     ++_count;
+    if (++_perLocation[path] == 1 && _first) _first(path);
     if (_dispatching > 0) {
         _deferredAdds.emplace_back(path, std::move(listen));
         return;
@@ -24,6 +25,18 @@ void ListenIndex::add(const Path& path, Listen listen) {
 }
 
 bool ListenIndex::remove(const Path& path, std::uint64_t connection, const std::string& queryKey) {
+    const bool removed = removeListen(path, connection, queryKey);
+    if (removed) {
+        const auto it = _perLocation.find(path);
+        if (it != _perLocation.end() && --it->second == 0) {
+            _perLocation.erase(it);
+            if (_last) _last(path);
+        }
+    }
+    return removed;
+}
+
+bool ListenIndex::removeListen(const Path& path, std::uint64_t connection, const std::string& queryKey) {
     for (auto d = _deferredAdds.begin(); d != _deferredAdds.end(); ++d) {
         if (d->first == path && d->second.connection == connection && d->second.queryKey == queryKey) {
             _deferredAdds.erase(d);

@@ -56,6 +56,13 @@ public:
         bool dead = false;             // removed during a dispatch, erased after it
     };
 
+    // Told when a location gets its first listen and when it loses its last
+    // (the store keeps what is listened to up to date).
+    void setLocationHooks(std::function<void(const Path&)> first, std::function<void(const Path&)> last) {
+        _first = std::move(first);
+        _last = std::move(last);
+    }
+
     void add(const Path& path, Listen listen);
     // Removes the listen of `connection` at `path` with `queryKey`; true when found.
     bool remove(const Path& path, std::uint64_t connection, const std::string& queryKey);
@@ -80,12 +87,16 @@ private:
     void dispatchAt(const Path& path, const std::vector<Listen>& listens, const Change& change,
                     const Deliver& deliver) const;
     void applyDeferred();
+    bool removeListen(const Path& path, std::uint64_t connection, const std::string& queryKey);
 
     std::map<Path, std::vector<Listen>> _listens;
     std::size_t _count = 0;
     int _dispatching = 0;                               // nesting depth of dispatch()
     bool _haveDead = false;                             // listens marked dead
     std::vector<std::pair<Path, Listen>> _deferredAdds;
+    std::map<Path, std::size_t> _perLocation;           // listens by location, deferred ones included
+    std::function<void(const Path&)> _first;
+    std::function<void(const Path&)> _last;
 };
 
 }  // namespace cloud

@@ -48,6 +48,9 @@ const Option kOptions[] = {
     {"accounts-file", "FILE", "sign-in accounts (default <data-dir>/accounts.jsonl)"},
     {"project-id", "ID", "audience of the id tokens (default quizmap)"},
     {"signups-per-minute", "N", "new accounts one address may create per minute, 0 for no limit (default 30)"},
+    {"store", "KIND", "where the tree lives: embedded (the journal in data-dir, default) or redis"},
+    {"redis", "HOST:PORT[,...]", "the Redis of --store redis (the first that answers is used)"},
+    {"redis-prefix", "TEXT", "prefix of every Redis key and channel of this service (default qm:)"},
     {"help", nullptr, "this text"},
 };
 
@@ -157,6 +160,17 @@ std::optional<std::string> ServerSettings::apply(const std::string& name, const 
         const auto n = parseSize(value);
         if (!n) return "setting signups-per-minute needs a number, got '" + value + "'";
         signUpsPerMinute = *n;
+        return std::nullopt;
+    }
+    if (name == "store") {
+        if (value != "embedded" && value != "redis") return "setting store is embedded or redis, got '" + value + "'";
+        store = value;
+        return std::nullopt;
+    }
+    if (name == "redis") { redis = value; return std::nullopt; }
+    if (name == "redis-prefix") {
+        if (value.empty()) return std::string("setting redis-prefix needs a value");
+        redisPrefix = value;
         return std::nullopt;
     }
     if (name == "project-id") {

@@ -57,6 +57,12 @@ struct ServerSettings {
     std::string accountsFile;            // default <data-dir>/accounts.jsonl
     std::string projectId = "quizmap";   // the id tokens' audience
     std::size_t signUpsPerMinute = 30;   // new accounts per address and minute; 0: no limit
+    // Where the tree lives: "embedded" (the journal in data-dir) or "redis"
+    // (shared by every gateway started with the same --redis and prefix;
+    // docs/cloud-scale.md). With redis the sign-in accounts live there too.
+    std::string store = "embedded";
+    std::string redis;                   // HOST:PORT[,HOST:PORT...]
+    std::string redisPrefix = "qm:";     // of every key and channel
 
     std::string rulesPath() const;
     std::string signingKeyPath() const;

@@ -20,6 +20,9 @@
 //   can depend on a write a crash could still lose. read()'s `done` gets the
 //   subtree (null when empty), possibly at once.
 // - subscribe(): the callback sees each durable change once, in order.
+// - prepareRead(), watch() and unwatch() matter to a store that does not
+//   hold the whole tree (RedisStore): before an access check around a
+//   location, and while the listen index has listens at a location.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,11 @@ struct WriteRequest {
     // allow, or why the write is refused (status Denied). Empty: no check.
     std::function<std::optional<std::string>(const Node& tree, const std::vector<std::pair<Path, Node>>& entries)>
         authorize;
+    // A lease the writer must still hold when the write is applied (name,
+    // "<holder>:<token>"); a store shared by several servers refuses the
+    // write otherwise (status Denied), so a writer that lost its lease
+    // cannot write over its successor. Empty: none.
+    std::optional<std::pair<std::string, std::string>> lease;
 };
 
 enum class WriteStatus { Ok, DataStale, Invalid, Failed, Denied };
@@ -85,6 +93,15 @@ public:
     virtual void inspect(const std::function<void(const Node& tree)>& inspect) = 0;
     // Only one subscriber is needed by the server (its listen index).
     virtual void subscribe(ChangeListener listener) = 0;
+    // Calls `ready` once inspect() sees the current data around `path`
+    // (possibly at once).
+    virtual void prepareRead(const Path& path, std::function<void()> ready) {
+        (void)path;
+        ready();
+    }
+    // The first listen at `path` started / the last one there ended.
+    virtual void watch(const Path& path) { (void)path; }
+    virtual void unwatch(const Path& path) { (void)path; }
     // Makes everything acknowledged so far durable and stops background work.
     virtual void close() = 0;
 };

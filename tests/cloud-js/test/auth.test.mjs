@@ -36,7 +36,17 @@ function sdkApp(emulatorOptions) {
   return { app, db, async close() { goOffline(db); await deleteApp(app); } };
 }
 
-// A player signed in anonymously; the database uses its id token.
+// Moves the test clock of every gateway; the first one's answer.
+async function moveClock(body) {
+  const answers = await Promise.all(server.ports.map((port) => fetch(`http://127.0.0.1:${port}/.admin/clock`, {
+    method: 'POST', headers: { authorization: `Bearer ${server.adminToken}` }, body: JSON.stringify(body),
+  })));
+  return answers[0];
+}
+
+// A player signed in anonymously; the database uses its id token. With
+// several gateways it signs in through the first and uses the database
+// through the last, as a player whose connection moved would.
 async function player() {
   const app = initializeApp(
     { apiKey: 'test-api-key', projectId: 'quizmap', databaseURL: 'https://demo-default-rtdb.firebaseio.com' },
@@ -46,7 +56,7 @@ async function player() {
   connectAuthEmulator(auth, `http://127.0.0.1:${server.port}`, { disableWarnings: true });
   const { user } = await signInAnonymously(auth);
   const db = getDatabase(app);
-  connectDatabaseEmulator(db, '127.0.0.1', server.port);
+  connectDatabaseEmulator(db, '127.0.0.1', server.ports.at(-1));
   return {
     app, auth, db, user, uid: user.uid,
     // Signing out stops the auth SDK's proactive refresh timer, which
@@ -196,10 +206,7 @@ test('forged and expired tokens are refused and leave the connection signed out'
   const valid = await rawExchange([[1, 'auth', { cred: token }], [2, 'p', write]]);
   assert.deepEqual([valid[1].s, valid[2].s], ['ok', 'ok']);
 
-  const clock = (body) => fetch(`http://127.0.0.1:${server.port}/.admin/clock`, {
-    method: 'POST', headers: { authorization: `Bearer ${server.adminToken}` }, body: JSON.stringify(body),
-  });
-  assert.equal((await clock({ advance: 2 * 3600 * 1000 })).status, 200);
+  assert.equal((await moveClock({ advance: 2 * 3600 * 1000 })).status, 200);
   const expired = await rawExchange([[1, 'auth', { cred: token }], [2, 'p', write]]);
   assert.equal(expired[1].s, 'expired_token');
   assert.equal(expired[2].s, 'permission_denied');
@@ -209,10 +216,7 @@ test('a signed-in client whose token expires gets a fresh one and goes on', asyn
   const a = await player();
   try {
     await set(ref(a.db, `Users/${a.uid}/gameId`), 'before');
-    const clock = await fetch(`http://127.0.0.1:${server.port}/.admin/clock`, {
-      method: 'POST', headers: { authorization: `Bearer ${server.adminToken}` },
-      body: JSON.stringify({ advance: 2 * 3600 * 1000 }),
-    });
+    const clock = await moveClock({ advance: 2 * 3600 * 1000 });
     const now = (await clock.json()).now;
     // The server revokes the old token before this write; the SDK refreshes
     // it through the token endpoint, reconnects and sends the write again.

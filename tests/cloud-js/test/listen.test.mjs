@@ -92,3 +92,23 @@ test('a query listen is answered with the data the SDK filters itself', async ()
   await waitFor((v) => v.at(-1)?.join() === 'ann,cy', seen, 'query update');
   off1();
 });
+
+test('a listener above the stored units sees leaves and removals at every level', async () => {
+  // match/<lang>/<uid> is stored one level deeper than the other keys.
+  for (const top of ['match', 'levels']) {
+    const seen = [];
+    const unsubscribe = onValue(ref(reader.db, top), (snap) => seen.push(JSON.stringify(snap.val())));
+    await waitFor((v) => v.length === 1, seen, `${top}: initial value`);
+    const last = (want, what) => waitFor((v) => v.at(-1) === JSON.stringify(want), seen, `${top}: ${what}`);
+    await set(ref(writer.db, `${top}/a/u1`), 7);
+    await set(ref(writer.db, `${top}/b/u3`), 7);
+    await last({ a: { u1: 7 }, b: { u3: 7 } }, 'two children');
+    await set(ref(writer.db, `${top}/a`), 5);
+    await last({ a: 5, b: { u3: 7 } }, 'a leaf above a child');
+    await update(ref(writer.db, top), { 'a/u1': 8, b: null });
+    await last({ a: { u1: 8 } }, 'the leaf replaced and a child removed');
+    await set(ref(writer.db, `${top}/a/u1`), null);
+    await last(null, 'empty');
+    unsubscribe();
+  }
+});

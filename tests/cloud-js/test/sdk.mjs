@@ -1,5 +1,6 @@
 // SDK instances connected to a test server in emulator mode, authenticated
-// with the server's development token.
+// with the server's development token; with several gateways (server.ports)
+// each new instance goes to the next one.
 import { initializeApp, deleteApp } from 'firebase/app';
 import { getDatabase, connectDatabaseEmulator, goOffline } from 'firebase/database';
 
@@ -11,7 +12,8 @@ export function connect(server) {
     `app-${process.pid}-${++counter}`,
   );
   const db = getDatabase(app);
-  connectDatabaseEmulator(db, '127.0.0.1', server.port, { mockUserToken: server.devToken });
+  const ports = server.ports ?? [server.port];
+  connectDatabaseEmulator(db, '127.0.0.1', ports[counter % ports.length], { mockUserToken: server.devToken });
   return {
     app,
     db,

@@ -14,11 +14,15 @@ let server;
 before(async () => { server = await startServer({ args: ['--test-clock'] }); });
 after(async () => { await server.stop(); removeDataDir(server.dataDir); });
 
-const clock = (body, token = server.adminToken) => fetch(`http://127.0.0.1:${server.port}/.admin/clock`, {
-  method: body ? 'POST' : 'GET',
-  headers: { authorization: `Bearer ${token}` },
-  body: body ? JSON.stringify(body) : undefined,
-});
+// Each gateway keeps a test clock of its own: they are moved together.
+const clock = async (body, token = server.adminToken) => {
+  const answers = await Promise.all(server.ports.map((port) => fetch(`http://127.0.0.1:${port}/.admin/clock`, {
+    method: body ? 'POST' : 'GET',
+    headers: { authorization: `Bearer ${token}` },
+    body: body ? JSON.stringify(body) : undefined,
+  })));
+  return answers[0];
+};
 
 test('a client without the token is denied', async () => {
   const app = initializeApp({ databaseURL: 'https://demo-default-rtdb.firebaseio.com' }, 'anonymous');

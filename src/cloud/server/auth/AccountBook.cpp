@@ -15,6 +15,8 @@
 
 #include "cloud/server/auth/Base64Url.h"
 
+#include <hiredis/hiredis.h>
+
 namespace cloud::auth {
 namespace {
 
@@ -61,13 +63,100 @@ bool isRecord(const json& record) {
            record["refresh"].get_ref<const std::string&>().size() == 64;
 }
 
+struct ReplyFree {
+    void operator()(redisReply* reply) const { freeReplyObject(reply); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyFree>;
+
 }  // namespace
+
+// A blocking connection to the Redis of the shared accounts, made again
+// when it broke.
+struct AccountBook::Shared {
+    std::string host;
+    std::uint16_t port = 0;
+    std::string prefix;
+    redisContext* context = nullptr;
+
+    ~Shared() {
+        if (context) redisFree(context);
+    }
+    bool connect(std::string& error) {
+        if (context && !context->err) return true;
+        if (context) redisFree(context);
+        const timeval timeout{2, 0};
+        context = redisConnectWithTimeout(host.c_str(), port, timeout);
+        if (!context || context->err) {
+            error = "cannot connect to redis at " + host + ":" + std::to_string(port) + ": " +
+                    (context ? context->errstr : "out of memory");
+            if (context) redisFree(context);
+            context = nullptr;
+            return false;
+        }
+        redisSetTimeout(context, timeout);
+        return true;
+    }
+    Reply run(const std::vector<std::string>& args, std::string& error) {
+        if (!connect(error)) return nullptr;
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lengths;
+        for (const auto& arg : args) {
+            argv.push_back(arg.data());
+            lengths.push_back(arg.size());
+        }
+        Reply reply(static_cast<redisReply*>(
+            redisCommandArgv(context, static_cast<int>(args.size()), argv.data(), lengths.data())));
+        if (!reply) error = std::string("redis: ") + context->errstr;
+        else if (reply->type == REDIS_REPLY_ERROR) error = std::string("redis: ") + reply->str;
+        return reply;
+    }
+};
 
 AccountBook::AccountBook(std::string path, bool fsync, ServerLog& log)
     : _path(std::move(path)), _fsync(fsync), _log(log) {}
 
 AccountBook::~AccountBook() {
     if (_fd >= 0) ::close(_fd);
+}
+
+bool AccountBook::openShared(const std::string& host, std::uint16_t port, const std::string& prefix,
+                             std::string& error) {
+    _shared = std::make_unique<Shared>();
+    _shared->host = host;
+    _shared->port = port;
+    _shared->prefix = prefix;
+    const Reply reply = _shared->run({"PING"}, error);
+    if (!reply || reply->type == REDIS_REPLY_ERROR) return false;
+    _log.info("accounts_shared", {{"redis", host + ":" + std::to_string(port)}, {"prefix", prefix}});
+    return true;
+}
+
+const AccountBook::Account* AccountBook::loadShared(const std::string& uid) const {
+    std::string error;
+    const Reply reply = _shared->run({"GET", _shared->prefix + "account:" + uid}, error);
+    if (!reply || reply->type != REDIS_REPLY_STRING) {
+        if (!error.empty()) _log.error("accounts_read_failed", {{"cause", error}});
+        return nullptr;
+    }
+    const json record = json::parse(std::string(reply->str, reply->len), nullptr, false);
+    if (!isRecord(record)) {
+        _log.error("accounts_record_unreadable", {{"uid", uid}});
+        return nullptr;
+    }
+    Account account{uid, record["created"].get<std::int64_t>(), record["created"].get<std::int64_t>()};
+    return &(_accounts[uid] = std::move(account));
+}
+
+bool AccountBook::storeShared(const std::string& uid, const std::string& record, const std::string& refreshHash,
+                              std::string& error) {
+    const Reply reply = _shared->run(
+        {"MSETNX", _shared->prefix + "account:" + uid, record, _shared->prefix + "refresh:" + refreshHash, uid}, error);
+    if (!reply || reply->type != REDIS_REPLY_INTEGER || reply->integer != 1) {
+        if (error.empty()) error = "the new account's id is taken";
+        _log.error("accounts_write_failed", {{"cause", error}});
+        return false;
+    }
+    return true;
 }
 
 bool AccountBook::open(std::string& error) {
@@ -149,7 +238,8 @@ std::optional<AccountBook::NewAccount> AccountBook::createAnonymous(std::int64_t
         return std::nullopt;
     }
     const std::string hash = sha256Hex(*token);
-    if (!append(json{{"uid", *uid}, {"created", nowMs}, {"refresh", hash}}.dump(), error)) return std::nullopt;
+    const std::string record = json{{"uid", *uid}, {"created", nowMs}, {"refresh", hash}}.dump();
+    if (_shared ? !storeShared(*uid, record, hash, error) : !append(record, error)) return std::nullopt;
     Account account{*uid, nowMs, nowMs};
     _accounts[*uid] = account;
     _refreshOwners[hash] = *uid;
@@ -157,7 +247,18 @@ std::optional<AccountBook::NewAccount> AccountBook::createAnonymous(std::int64_t
 }
 
 const AccountBook::Account* AccountBook::useRefreshToken(const std::string& refreshToken, std::int64_t nowMs) {
-    const auto owner = _refreshOwners.find(sha256Hex(refreshToken));
+    const std::string hash = sha256Hex(refreshToken);
+    auto owner = _refreshOwners.find(hash);
+    if (owner == _refreshOwners.end() && _shared) {
+        std::string error;
+        const Reply reply = _shared->run({"GET", _shared->prefix + "refresh:" + hash}, error);
+        if (reply && reply->type == REDIS_REPLY_STRING) {
+            const std::string uid(reply->str, reply->len);
+            if (_accounts.count(uid) || loadShared(uid)) owner = _refreshOwners.emplace(hash, uid).first;
+        } else if (!error.empty()) {
+            _log.error("accounts_read_failed", {{"cause", error}});
+        }
+    }
     if (owner == _refreshOwners.end()) return nullptr;
     const auto account = _accounts.find(owner->second);
     if (account == _accounts.end()) return nullptr;
@@ -167,6 +268,7 @@ const AccountBook::Account* AccountBook::useRefreshToken(const std::string& refr
 
 const AccountBook::Account* AccountBook::find(const std::string& uid) const {
     const auto it = _accounts.find(uid);
+    if (it == _accounts.end() && _shared) return loadShared(uid);
     return it == _accounts.end() ? nullptr : &it->second;
 }
 

@@ -13,11 +13,21 @@
 // silently lost. Each append is fsync'd before the sign-up is answered when
 // `fsync` is set.
 //
+// Shared accounts: opened on a Redis (openShared, with --store redis) the
+// book keeps every account there instead, so every gateway knows every
+// account: "<prefix>account:<uid>" holds the record above and
+// "<prefix>refresh:<sha256 hex>" the uid, both set at once (MSETNX) before
+// the sign-up is answered. Lookups go to Redis (blocking, one short round
+// trip on the io thread; sign-ups and refreshes are rare next to database
+// traffic) and are remembered. How long an account survives depends on
+// Redis's persistence (docs/cloud-scale.md, "Durability").
+//
 // Callers: SignInService. Thread: the server's io thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,6 +54,9 @@ public:
 
     // Reads the file (creating it when missing) and opens it for appending.
     bool open(std::string& error);
+    // Keeps the accounts in the Redis at host:port under `prefix` instead
+    // of the file (the path given to the constructor is not used).
+    bool openShared(const std::string& host, std::uint16_t port, const std::string& prefix, std::string& error);
 
     // A new anonymous account, stored before it is returned; nothing on a
     // write failure (logged, `error` set).
@@ -55,13 +68,19 @@ public:
 
 private:
     bool replay(const std::string& text, std::string& error);
+    struct Shared;
+    // The shared account of `uid` read from Redis into the map (nullptr: none).
+    const Account* loadShared(const std::string& uid) const;
+    bool storeShared(const std::string& uid, const std::string& record, const std::string& refreshHash,
+                     std::string& error);
     bool append(const std::string& line, std::string& error);
 
     std::string _path;
     bool _fsync;
     ServerLog& _log;
     int _fd = -1;
-    std::map<std::string, Account> _accounts;          // by uid
+    std::unique_ptr<Shared> _shared;
+    mutable std::map<std::string, Account> _accounts;  // by uid (shared: those looked up so far)
     std::map<std::string, std::string> _refreshOwners; // token hash -> uid
 };
 
