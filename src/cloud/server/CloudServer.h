@@ -37,6 +37,7 @@
 // own (ServerLog.h), so a stuck standard error never holds up the io thread.
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -44,6 +45,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud/server/ServerSettings.h"
 
@@ -84,6 +86,7 @@ public:
 
 private:
     void accept();
+    boost::asio::io_context& nextIoContext();
     void onAccepted(boost::asio::ip::tcp::socket socket);
     bool startSignIn(std::string& error);
     // Takes the data folder's lock (creating the folder); false with `error`
@@ -96,9 +99,17 @@ private:
     ServerSettings _settings;
     std::shared_ptr<ServerLog> _log;
     std::unique_ptr<ServerClock> _clock;
-    // Before _io: sessions still queued in _io at destruction release their slots.
+    // Before the contexts: sessions still queued in them at destruction
+    // release their slots.
     std::unique_ptr<ConnectionLimits> _limits;
-    boost::asio::io_context _io;
+    // The io contexts besides the core's (io-threads - 1), declared before
+    // _io so that they outlive it: a session the core still holds at
+    // destruction has its socket and timers in one of them.
+    std::vector<std::unique_ptr<boost::asio::io_context>> _ioContexts;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> _ioGuards;
+    std::vector<std::thread> _ioThreads;
+    std::size_t _nextIo = 0;
+    boost::asio::io_context _io;  // the core's
     std::unique_ptr<boost::asio::thread_pool> _parsers;  // large incoming messages
     std::unique_ptr<EmbeddedStore> _store;
     std::unique_ptr<ListenIndex> _listens;
