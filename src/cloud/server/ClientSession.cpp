@@ -5,6 +5,7 @@
 #include "cloud/server/ClientSession.h"
 
 #include <algorithm>
+#include <set>
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -121,8 +122,11 @@ void ClientSession::drop(std::string_view reason) {
 }
 
 void ClientSession::dropFromIo(std::string_view reason) {
+    // Logged before the socket closes, as drop() does on the core.
+    if (_ioClosed) return;
+    _context.log.info("connection_drop", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"reason", std::string(reason)}});
     closeIo();
-    drop(reason);
+    onCore([self = shared_from_this()] { self->finish(); });
 }
 
 void ClientSession::finish() {
@@ -440,6 +444,27 @@ void ClientSession::recheckAllListens(ServerContext& context) {
     std::vector<std::shared_ptr<ClientSession>> governed;
     for (const auto& [id, weak] : context.sessions) {
         auto session = weak.lock();
+        if (session && !session->_closed && !session->_listens.empty() && session->rulesApply()) {
+            governed.push_back(std::move(session));
+        }
+    }
+    for (const auto& session : governed) session->recheckListens();
+}
+
+void ClientSession::recheckListensAt(ServerContext& context, std::vector<Path> scopes) {
+    if (std::any_of(scopes.begin(), scopes.end(), [](const Path& p) { return p.isRoot(); })) {
+        recheckAllListens(context);
+        return;
+    }
+    std::sort(scopes.begin(), scopes.end());
+    scopes.erase(std::unique(scopes.begin(), scopes.end()), scopes.end());
+    std::set<std::uint64_t> ids;
+    for (const auto& scope : scopes) context.listens.connectionsAtOrBelow(scope, ids);
+    std::vector<std::shared_ptr<ClientSession>> governed;
+    for (const std::uint64_t id : ids) {
+        const auto it = context.sessions.find(id);
+        if (it == context.sessions.end()) continue;
+        auto session = it->second.lock();
         if (session && !session->_closed && !session->_listens.empty() && session->rulesApply()) {
             governed.push_back(std::move(session));
         }

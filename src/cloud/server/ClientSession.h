@@ -111,6 +111,9 @@ public:
     static void expireDue(ServerContext& context);
     // Re-checks the rule-governed listens of every connection.
     static void recheckAllListens(ServerContext& context);
+    // The same for the connections listening at or below one of `scopes`
+    // (RuleSet::recheckScope of what changed).
+    static void recheckListensAt(ServerContext& context, std::vector<Path> scopes);
 
 private:
     // None: not signed in (rules see auth == null). Developer: the

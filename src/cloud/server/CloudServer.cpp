@@ -88,6 +88,9 @@ bool CloudServer::start(std::string& error) {
             if (it == ctx->sessions.end()) return;
             if (auto session = it->second.lock()) session->send(message);
         });
+        if (_rules) {
+            for (const auto& [path, value] : change.entries) _recheckScopes.push_back(_rules->recheckScope(path));
+        }
         recheckListensSoon();
     });
 
@@ -243,8 +246,10 @@ void CloudServer::recheckListensSoon() {
     _recheckPosted = true;
     boost::asio::post(_io, [this] {
         _recheckPosted = false;
+        auto scopes = std::move(_recheckScopes);
+        _recheckScopes.clear();
         if (_context->stopping) return;
-        ClientSession::recheckAllListens(*_context);
+        ClientSession::recheckListensAt(*_context, std::move(scopes));
     });
 }
 

@@ -47,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/common/Path.h"
 #include "cloud/server/ServerSettings.h"
 
 namespace cloud {
@@ -125,6 +126,7 @@ private:
     std::uint64_t _acceptFailures = 0;
     std::uint64_t _refused = 0;
     bool _recheckPosted = false;
+    std::vector<Path> _recheckScopes;  // where the writes of the batch may change what the rules allow
     std::thread _thread;
     std::uint16_t _port = 0;
     bool _running = false;

@@ -50,6 +50,17 @@ bool ListenIndex::remove(const Path& path, std::uint64_t connection, const std::
     return false;
 }
 
+void ListenIndex::connectionsAtOrBelow(const Path& top, std::set<std::uint64_t>& out) const {
+    for (auto it = _listens.lower_bound(top); it != _listens.end() && top.contains(it->first); ++it) {
+        for (const Listen& listen : it->second) {
+            if (!listen.dead) out.insert(listen.connection);
+        }
+    }
+    for (const auto& [path, listen] : _deferredAdds) {
+        if (top.contains(path)) out.insert(listen.connection);
+    }
+}
+
 void ListenIndex::applyDeferred() {
     if (_haveDead) {
         _haveDead = false;

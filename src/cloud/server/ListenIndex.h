@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     // Removes the listen of `connection` at `path` with `queryKey`; true when found.
     bool remove(const Path& path, std::uint64_t connection, const std::string& queryKey);
     std::size_t size() const { return _count; }
+    // Adds the connections with a listen at or below `top` to `out`.
+    void connectionsAtOrBelow(const Path& top, std::set<std::uint64_t>& out) const;
 
     void dispatch(const Change& change, const Deliver& deliver);
 
