@@ -410,8 +410,11 @@ nlohmann::json ClientSession::rulesAuth() const {
 
 bool ClientSession::mayRead(const Path& path) {
     if (!rulesApply()) return true;
+    return mayRead(path, rulesAuth());
+}
+
+bool ClientSession::mayRead(const Path& path, const json& auth) {
     bool allowed = false;
-    const json auth = rulesAuth();
     const std::int64_t now = _context.clock.nowMs();
     _context.store.inspect([&](const Node& tree) { allowed = _context.rules->canRead(auth, tree, path, now); });
     if (!allowed) {
@@ -497,8 +500,10 @@ void ClientSession::applyRole(Role role) {
 void ClientSession::recheckListens() {
     if (_closed || _listens.empty() || (mayAccessData() && !rulesApply())) return;
     std::vector<std::string> revoked;
+    const bool access = mayAccessData();
+    const json auth = rulesAuth();  // built once for every listen
     for (const auto& [key, entry] : _listens) {
-        if (!mayAccessData() || !mayRead(entry.path)) revoked.push_back(key);
+        if (!access || (rulesApply() && !mayRead(entry.path, auth))) revoked.push_back(key);
     }
     for (const auto& key : revoked) {
         const auto it = _listens.find(key);

@@ -171,6 +171,7 @@ private:
     bool rulesApply() const;
     nlohmann::json rulesAuth() const;
     bool mayRead(const Path& path);
+    bool mayRead(const Path& path, const nlohmann::json& auth);  // rules apply; `auth` is rulesAuth()
     void expireAuthIfDue();
     void signInPlayer(std::int64_t r, const std::string& cred);
     std::optional<Path> bodyPath(const nlohmann::json& body, std::string& error) const;
