@@ -27,7 +27,7 @@
 // marked dead at once (it gets nothing more) and erased, an added one
 // inserted, when the outermost dispatch returns. So the walk never sees a
 // container change under it.
-// Thread: the server's io thread only; deliver() is called synchronously
+// Thread: the server's core thread only; deliver() is called synchronously
 // from dispatch().
 #pragma once
 
