@@ -261,7 +261,7 @@ TEST(ServerLimits, FanOutSurvivesConnectionsDroppedDuringIt) {
             EXPECT_EQ(json::parse(*frame)["d"]["b"]["p"], "room/" + key) << "listener " << i;
         }
     }
-    EXPECT_TRUE(f.logged("slow client"));
+    EXPECT_TRUE(waitLogged(f, "slow client"));
     expectServerHealthy(f);
 }
 

@@ -5,10 +5,13 @@
 #include "cloud/server/ClientSession.h"
 
 #include <algorithm>
+#include <set>
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -83,7 +86,8 @@ void ClientSession::start(Request request) {
 void ClientSession::onAccept(beast::error_code ec) {
     if (ec) {
         _context.log.warning("ws_accept_failed", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"cause", ec.message()}});
-        finish();
+        closeIo();
+        onCore([self = shared_from_this()] { self->finish(); });
         return;
     }
     _context.log.info("connection_open", {{"conn", std::to_string(_id)}, {"peer", _peer}});
@@ -91,12 +95,14 @@ void ClientSession::onAccept(beast::error_code ec) {
         _authDeadline.expires_after(std::chrono::milliseconds(_context.settings.authTimeoutMs));
         _authDeadline.async_wait([weak = weak_from_this()](beast::error_code ec) {
             auto self = weak.lock();
-            if (ec || !self || self->_everAuthenticated) return;
-            self->drop("no auth in time");
+            if (ec || !self) return;
+            self->onCore([self] {
+                if (!self->_everAuthenticated) self->drop("no auth in time");
+            });
         });
     }
     sendHandshake();
-    readNext();
+    onCore([self = shared_from_this()] { self->maybeRead(); });
 }
 
 void ClientSession::sendHandshake() {
@@ -107,32 +113,47 @@ void ClientSession::sendHandshake() {
 }
 
 void ClientSession::drop(std::string_view reason) {
-    if (_closed) return;
+    onCore([self = shared_from_this(), reason = std::string(reason)] {
+        if (self->_closed) return;
+        self->_context.log.info("connection_drop",
+                                {{"conn", std::to_string(self->_id)}, {"peer", self->_peer}, {"reason", reason}});
+        self->finish();
+    });
+}
+
+void ClientSession::dropFromIo(std::string_view reason) {
+    // Logged before the socket closes, as drop() does on the core.
+    if (_ioClosed) return;
     _context.log.info("connection_drop", {{"conn", std::to_string(_id)}, {"peer", _peer}, {"reason", std::string(reason)}});
-    beast::error_code ec;
-    beast::get_lowest_layer(_ws).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
-    beast::get_lowest_layer(_ws).socket().close(ec);
-    finish();
+    closeIo();
+    onCore([self = shared_from_this()] { self->finish(); });
 }
 
 void ClientSession::finish() {
     if (_closed) return;
     _closed = true;
-    beast::error_code ec;
-    beast::get_lowest_layer(_ws).socket().close(ec);
-    _authDeadline.cancel();
-    _stallDeadline.cancel();
+    onIo([self = shared_from_this()] { self->closeIo(); });
     for (const auto& [key, entry] : _listens) _context.listens.remove(entry.path, _id, entry.queryKey);
     _listens.clear();
-    _sendQueue.clear();
-    _context.queuedOutputBytes -= _queuedBytes;
-    if (_queuedBytes >= (1u << 20)) _context.trimMemory = true;
-    _queuedBytes = 0;
     _requests.clear();
     _context.sessions.erase(_id);
     _context.log.info("connection_closed", {{"conn", std::to_string(_id)},
-                                            {"frames_in", std::to_string(_framesIn)},
-                                            {"frames_out", std::to_string(_framesOut)}});
+                                            {"frames_in", std::to_string(_framesIn.load())},
+                                            {"frames_out", std::to_string(_framesOut.load())}});
+}
+
+void ClientSession::closeIo() {
+    if (_ioClosed) return;
+    _ioClosed = true;
+    beast::error_code ec;
+    beast::get_lowest_layer(_ws).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(_ws).socket().close(ec);
+    _authDeadline.cancel();
+    _stallDeadline.cancel();
+    _sendQueue.clear();
+    const std::size_t queued = _queuedBytes.exchange(0);
+    _context.queuedOutputBytes -= queued;
+    if (queued >= (1u << 20)) _context.trimMemory = true;
 }
 
 // [SECTION] reading and framing
@@ -140,22 +161,27 @@ void ClientSession::finish() {
 void ClientSession::readNext() {
     if (_closed) return;
     _reading = true;
+    onIo([self = shared_from_this()] { self->readOnIo(); });
+}
+
+void ClientSession::readOnIo() {
+    if (_ioClosed) return;
     _ws.async_read(_buffer, beast::bind_front_handler(&ClientSession::onRead, shared_from_this()));
 }
 
 void ClientSession::onRead(beast::error_code ec, std::size_t) {
-    _reading = false;
     if (ec) {
-        if (ec != websocket::error::closed && ec != boost::asio::error::operation_aborted && !_closed) {
+        if (ec != websocket::error::closed && ec != boost::asio::error::operation_aborted && !_ioClosed) {
             _context.log.info("connection_read_end", {{"conn", std::to_string(_id)}, {"cause", ec.message()}});
         }
-        finish();
+        closeIo();
+        onCore([self = shared_from_this()] { self->finish(); });
         return;
     }
-    if (_closed) return;
+    if (_ioClosed) return;
     ++_framesIn;
     if (!_ws.got_text()) {
-        drop("binary frame");
+        dropFromIo("binary frame");
         return;
     }
     const std::string frame = beast::buffers_to_string(_buffer.data());
@@ -168,13 +194,13 @@ void ClientSession::onRead(beast::error_code ec, std::size_t) {
                 parseOffThread(std::move(message));
                 return;
             }
-            handleMessage(message);
-            break;
+            handleMessage(std::move(message));
+            return;
         case FrameAssembler::Result::Pending:
         case FrameAssembler::Result::Keepalive: break;
-        case FrameAssembler::Result::Error: drop("bad frame: " + error); return;
+        case FrameAssembler::Result::Error: dropFromIo("bad frame: " + error); return;
     }
-    maybeRead();
+    readOnIo();  // nothing was handed over: the core's read goes on
 }
 
 void ClientSession::maybeRead() {
@@ -184,18 +210,23 @@ void ClientSession::maybeRead() {
         if (_readPaused) return;
         _readPaused = true;
         _context.log.info("reading_paused", {{"conn", std::to_string(_id)}, {"pending", std::to_string(pendingWork())}});
-        _stallDeadline.expires_after(std::chrono::milliseconds(_context.settings.pendingStallMs));
-        _stallDeadline.async_wait([weak = weak_from_this()](beast::error_code ec) {
-            auto self = weak.lock();
-            if (ec || !self || !self->_readPaused) return;
-            self->drop("too many pending requests for too long");
+        onIo([self = shared_from_this()] {
+            if (self->_ioClosed) return;
+            self->_stallDeadline.expires_after(std::chrono::milliseconds(self->_context.settings.pendingStallMs));
+            self->_stallDeadline.async_wait([weak = self->weak_from_this()](beast::error_code ec) {
+                auto self = weak.lock();
+                if (ec || !self) return;
+                self->onCore([self] {
+                    if (self->_readPaused) self->drop("too many pending requests for too long");
+                });
+            });
         });
         return;
     }
     if (_readPaused && pendingWork() > _context.settings.maxPendingRequests / 2) return;
     if (_readPaused) {
         _readPaused = false;
-        _stallDeadline.cancel();
+        onIo([self = shared_from_this()] { self->_stallDeadline.cancel(); });
     }
     readNext();
 }
@@ -272,28 +303,31 @@ json ClientSession::parseMessage(const std::string& text, int depthLimit, bool& 
         false);
 }
 
-void ClientSession::handleMessage(const std::string& text) {
+void ClientSession::handleMessage(std::string text) {
     bool tooDeep = false;
     json message = parseMessage(text, static_cast<int>(_context.settings.tree.maxDepth) + 8, tooDeep);
-    handleParsed(text, std::move(message), tooDeep);
+    toCore(std::move(text), std::move(message), tooDeep);
+}
+
+void ClientSession::toCore(std::string text, json message, bool tooDeep) {
+    // The core's read (_reading) ends here: it reads on once it has handled
+    // the message, so requests keep their order.
+    onCore([self = shared_from_this(), text = std::move(text), message = std::move(message), tooDeep]() mutable {
+        self->_reading = false;
+        if (self->_closed) return;
+        self->handleParsed(text, std::move(message), tooDeep);
+        self->maybeRead();
+    });
 }
 
 void ClientSession::parseOffThread(std::string text) {
-    // Reading stays stopped (_reading) until the message is handled, so
-    // requests keep their order; the io thread serves everyone else.
-    _reading = true;
+    // Reading stays stopped until the message is handled, so requests keep
+    // their order; the io and core threads serve everyone else.
     const int limit = static_cast<int>(_context.settings.tree.maxDepth) + 8;
-    boost::asio::post(*_context.parsers, [self = shared_from_this(), executor = _ws.get_executor(),
-                                          text = std::move(text), limit]() mutable {
+    boost::asio::post(*_context.parsers, [self = shared_from_this(), text = std::move(text), limit]() mutable {
         bool tooDeep = false;
         json message = parseMessage(text, limit, tooDeep);
-        boost::asio::post(executor, [self = std::move(self), text = std::move(text), message = std::move(message),
-                                     tooDeep]() mutable {
-            self->_reading = false;
-            if (self->_closed) return;
-            self->handleParsed(text, std::move(message), tooDeep);
-            self->maybeRead();
-        });
+        self->toCore(std::move(text), std::move(message), tooDeep);
     });
 }
 
@@ -376,8 +410,11 @@ nlohmann::json ClientSession::rulesAuth() const {
 
 bool ClientSession::mayRead(const Path& path) {
     if (!rulesApply()) return true;
+    return mayRead(path, rulesAuth());
+}
+
+bool ClientSession::mayRead(const Path& path, const json& auth) {
     bool allowed = false;
-    const json auth = rulesAuth();
     const std::int64_t now = _context.clock.nowMs();
     _context.store.inspect([&](const Node& tree) { allowed = _context.rules->canRead(auth, tree, path, now); });
     if (!allowed) {
@@ -417,11 +454,32 @@ void ClientSession::recheckAllListens(ServerContext& context) {
     for (const auto& session : governed) session->recheckListens();
 }
 
+void ClientSession::recheckListensAt(ServerContext& context, std::vector<Path> scopes) {
+    if (std::any_of(scopes.begin(), scopes.end(), [](const Path& p) { return p.isRoot(); })) {
+        recheckAllListens(context);
+        return;
+    }
+    std::sort(scopes.begin(), scopes.end());
+    scopes.erase(std::unique(scopes.begin(), scopes.end()), scopes.end());
+    std::set<std::uint64_t> ids;
+    for (const auto& scope : scopes) context.listens.connectionsAtOrBelow(scope, ids);
+    std::vector<std::shared_ptr<ClientSession>> governed;
+    for (const std::uint64_t id : ids) {
+        const auto it = context.sessions.find(id);
+        if (it == context.sessions.end()) continue;
+        auto session = it->second.lock();
+        if (session && !session->_closed && !session->_listens.empty() && session->rulesApply()) {
+            governed.push_back(std::move(session));
+        }
+    }
+    for (const auto& session : governed) session->recheckListens();
+}
+
 void ClientSession::applyRole(Role role) {
     _role = role;
     if (role != Role::None) {
         _everAuthenticated = true;
-        _authDeadline.cancel();
+        onIo([self = shared_from_this()] { self->_authDeadline.cancel(); });
     }
     _slot.setAuthenticated(role != Role::None);
     const auto& settings = _context.settings;
@@ -430,16 +488,22 @@ void ClientSession::applyRole(Role role) {
                                        role == Role::None     ? settings.maxUnauthenticatedMessageBytes
                                        : role == Role::Player ? settings.maxPlayerMessageBytes
                                                               : settings.maxMessageBytes);
-    _frames.setMaxMessageBytes(limit);
-    _ws.read_message_max(limit + 64);
+    // Set before the next read starts: the core issues reads through the
+    // same queue.
+    onIo([self = shared_from_this(), limit] {
+        self->_frames.setMaxMessageBytes(limit);
+        self->_ws.read_message_max(limit + 64);
+    });
     recheckListens();
 }
 
 void ClientSession::recheckListens() {
     if (_closed || _listens.empty() || (mayAccessData() && !rulesApply())) return;
     std::vector<std::string> revoked;
+    const bool access = mayAccessData();
+    const json auth = rulesAuth();  // built once for every listen
     for (const auto& [key, entry] : _listens) {
-        if (!mayAccessData() || !mayRead(entry.path)) revoked.push_back(key);
+        if (!access || (rulesApply() && !mayRead(entry.path, auth))) revoked.push_back(key);
     }
     for (const auto& key : revoked) {
         const auto it = _listens.find(key);
@@ -721,42 +785,54 @@ void ClientSession::reply(std::int64_t r, std::string_view status, json data) {
 void ClientSession::sendText(std::string text) { send(std::make_shared<const std::string>(std::move(text))); }
 
 void ClientSession::send(const ListenIndex::Message& message) {
-    if (_closed) return;
+    onIo([self = shared_from_this(), message] { self->queue(message); });
+}
+
+void ClientSession::queue(const ListenIndex::Message& message) {
+    if (_ioClosed) return;
     if (_queuedBytes + message->size() > _context.settings.maxSendQueueBytes) {
-        drop("send queue full (slow client)");
+        dropFromIo("send queue full (slow client)");
         return;
     }
-    const std::size_t before = _queuedBytes;
+    std::size_t added = 0;
     if (message->size() > _context.settings.maxFrameBytes) {
         for (auto& frame : FrameAssembler::split(*message, _context.settings.maxFrameBytes)) {
-            _queuedBytes += frame.size();
+            added += frame.size();
             _sendQueue.push_back(std::make_shared<const std::string>(std::move(frame)));
         }
     } else {
-        _queuedBytes += message->size();
+        added = message->size();
         _sendQueue.push_back(message);
     }
-    _context.queuedOutputBytes += _queuedBytes - before;
+    _queuedBytes += added;
+    const std::size_t total = _context.queuedOutputBytes += added;
     if (!_writing) writeNext();
-    enforceTotalOutput();
+    if (total > _context.settings.maxTotalSendQueueBytes) {
+        onCore([&context = _context] { enforceTotalOutput(context); });
+    }
 }
 
-void ClientSession::enforceTotalOutput() {
-    while (_context.queuedOutputBytes > _context.settings.maxTotalSendQueueBytes) {
+void ClientSession::enforceTotalOutput(ServerContext& context) {
+    // The bytes of a dropped connection leave the total once its io thread
+    // has closed it: count them as gone at once.
+    std::size_t total = context.queuedOutputBytes;
+    while (total > context.settings.maxTotalSendQueueBytes) {
         std::shared_ptr<ClientSession> largest;
-        for (const auto& [id, weak] : _context.sessions) {
+        for (const auto& [id, weak] : context.sessions) {
             auto session = weak.lock();
             if (session && !session->_closed && (!largest || session->_queuedBytes > largest->_queuedBytes)) {
                 largest = std::move(session);
             }
         }
-        if (!largest || largest->_queuedBytes == 0) return;
+        const std::size_t bytes = largest ? largest->_queuedBytes.load() : 0;
+        if (bytes == 0) return;
+        total -= std::min(total, bytes);
         largest->drop("service-wide send queue full (largest queue)");
     }
 }
 
 void ClientSession::writeNext() {
-    if (_closed || _sendQueue.empty()) {
+    if (_ioClosed || _sendQueue.empty()) {
         _writing = false;
         return;
     }
@@ -769,13 +845,13 @@ void ClientSession::writeNext() {
 }
 
 void ClientSession::onWrite(beast::error_code ec, std::size_t) {
-    if (_closed) {
+    if (_ioClosed) {
         _inFlight.reset();
         return;
     }
     if (ec) {
         _writing = false;
-        drop("write failed: " + ec.message());
+        dropFromIo("write failed: " + ec.message());
         return;
     }
     ++_framesOut;

@@ -48,7 +48,7 @@
 // Large messages (64 KiB and more) are parsed on the parser threads
 // (ServerContext::parsers) while this connection's reading waits, so a big
 // write does not hold up every other connection's requests; applying it
-// stays on the io thread.
+// stays on the core thread.
 //
 // Bad input: unparsable JSON, a wrong envelope or a broken frame sequence
 // closes the connection with a log line; a well-formed request with a bad
@@ -56,15 +56,28 @@
 // surrogate escape (which the official SDK sends) gets "invalid_request".
 // Nothing a client sends can stop the server.
 //
-// Thread: the server's io thread only. Kept alive by its pending
-// operations (shared_from_this), like every Beast session.
+// Threads (CloudServer.h). Each connection lives on two: its io thread (one
+// of the server's io contexts: the socket, WebSocket framing, joining
+// pieces, parsing JSON, the send queue and its writes, the two deadlines)
+// and the core thread (its requests, role, listens and everything they
+// touch). The io side hands each parsed message to the core and reads the
+// next only when the core asks (readNext, after handling it), so requests
+// keep their order; the core hands messages to send to the io side, in the
+// order it makes them. Members are marked [io] or [core] below; a method
+// runs on the side its members are, and crosses with onIo()/onCore(), which
+// run inline when both sides are the same thread. send() and drop() may be
+// called on either. Kept alive by its pending operations
+// (shared_from_this), like every Beast session.
 #pragma once
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -87,16 +100,20 @@ public:
     void start(Request request);
     // Queues one message; drops the connection when the queue is full.
     void send(const ListenIndex::Message& message);
-    // Closes the socket at once (server stop, slow client, protocol error).
+    // Closes the connection (server stop, slow client, protocol error).
     void drop(std::string_view reason);
 
     std::uint64_t id() const { return _id; }
     std::size_t queuedBytes() const { return _queuedBytes; }
+    bool closed() const { return _closed; }  // core
 
     // Revokes the auth of every connection whose id token has expired.
     static void expireDue(ServerContext& context);
     // Re-checks the rule-governed listens of every connection.
     static void recheckAllListens(ServerContext& context);
+    // The same for the connections listening at or below one of `scopes`
+    // (RuleSet::recheckScope of what changed).
+    static void recheckListensAt(ServerContext& context, std::vector<Path> scopes);
 
 private:
     // None: not signed in (rules see auth == null). Developer: the
@@ -110,14 +127,24 @@ private:
         std::optional<std::int64_t> tag;
     };
 
-    void onAccept(boost::beast::error_code ec);
-    void sendHandshake();
-    void readNext();
-    void onRead(boost::beast::error_code ec, std::size_t bytes);
+    template <class F>
+    void onCore(F&& f) { boost::asio::dispatch(*_context.core, std::forward<F>(f)); }
+    template <class F>
+    void onIo(F&& f) { boost::asio::dispatch(_ws.get_executor(), std::forward<F>(f)); }
+
+    void onAccept(boost::beast::error_code ec);               // io
+    void sendHandshake();                                     // io
+    void readNext();                                          // core: asks the io side for one message
+    void readOnIo();                                          // io
+    void onRead(boost::beast::error_code ec, std::size_t bytes);  // io
+    void toCore(std::string text, nlohmann::json message, bool tooDeep);  // io or a parser thread
+    void closeIo();                                           // io: the socket, deadlines, send queue
+    void dropFromIo(std::string_view reason);                 // io: closes at once, then drop()
+    void queue(const ListenIndex::Message& message);          // io
     // Messages from this size on are parsed on ServerContext::parsers.
     static constexpr std::size_t kOffThreadParseBytes = 64u << 10;
     static nlohmann::json parseMessage(const std::string& text, int depthLimit, bool& tooDeep);
-    void handleMessage(const std::string& text);
+    void handleMessage(std::string text);
     void parseOffThread(std::string text);
     void handleParsed(const std::string& text, nlohmann::json message, bool tooDeep);
     void handleControl(const nlohmann::json& body);
@@ -139,29 +166,34 @@ private:
     void recheckListens();
     void maybeRead();
     std::size_t pendingWork() const { return _requests.size() + _pendingWrites; }
-    void enforceTotalOutput();
+    static void enforceTotalOutput(ServerContext& context);  // core
     bool answerLoneSurrogate(const std::string& text);
     bool mayAccessData() const;
     bool rulesApply() const;
     nlohmann::json rulesAuth() const;
     bool mayRead(const Path& path);
+    bool mayRead(const Path& path, const nlohmann::json& auth);  // rules apply; `auth` is rulesAuth()
     void expireAuthIfDue();
     void signInPlayer(std::int64_t r, const std::string& cred);
     std::optional<Path> bodyPath(const nlohmann::json& body, std::string& error) const;
 
+    // [io]
     boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
     ServerContext& _context;
-    std::uint64_t _id;
-    ConnectionSlot _slot;
+    const std::uint64_t _id;
+    ConnectionSlot _slot;       // set up on io at start; the limits lock themselves
     boost::asio::steady_timer _authDeadline;
     boost::asio::steady_timer _stallDeadline;
-    bool _reading = false;      // a read is outstanding
-    bool _readPaused = false;   // back-pressure: too much pending work
-    bool _everAuthenticated = false;
-    std::string _peer;
+    std::string _peer;          // set before the connection is shared
     std::string _host;
     boost::beast::flat_buffer _buffer;
     FrameAssembler _frames;
+    bool _ioClosed = false;
+
+    // [core]
+    bool _reading = false;      // a message is being read or handed over
+    bool _readPaused = false;   // back-pressure: too much pending work
+    bool _everAuthenticated = false;
 
     std::deque<nlohmann::json> _requests;
     std::size_t _pendingWrites = 0;
@@ -173,13 +205,15 @@ private:
     std::int64_t _authExpiresMs = 0;    // Player: when the id token expires
     std::map<std::string, ListenEntry> _listens;  // by path + query key
 
+    bool _closed = false;
+
+    // [io]
     std::deque<ListenIndex::Message> _sendQueue;
     ListenIndex::Message _inFlight;  // kept alive until its write completes
-    std::size_t _queuedBytes = 0;
+    std::atomic<std::size_t> _queuedBytes{0};  // written on io, read by the core's service-wide check
     bool _writing = false;
-    bool _closed = false;
-    std::uint64_t _framesIn = 0;
-    std::uint64_t _framesOut = 0;
+    std::atomic<std::uint64_t> _framesIn{0};   // read by the core's close log line
+    std::atomic<std::uint64_t> _framesOut{0};
 };
 
 }  // namespace cloud

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <cerrno>
 #include <cstring>
@@ -70,6 +71,7 @@ bool CloudServer::start(std::string& error) {
     _listens->setLocationHooks([store = _store.get()](const Path& path) { store->watch(path); },
                                [store = _store.get()](const Path& path) { store->unwatch(path); });
     _context.reset(new ServerContext{_settings, *_log, *_clock, *_store, *_listens, devToken, adminToken});
+    _context->core = &_io;
     _context->signIn = _signIn.get();
     _context->rules = _rules.get();
     _limits = std::make_unique<ConnectionLimits>(_settings);
@@ -84,6 +86,9 @@ bool CloudServer::start(std::string& error) {
             if (it == ctx->sessions.end()) return;
             if (auto session = it->second.lock()) session->send(message);
         });
+        if (_rules) {
+            for (const auto& [path, value] : change.entries) _recheckScopes.push_back(_rules->recheckScope(path));
+        }
         recheckListensSoon();
     });
 
@@ -107,14 +112,22 @@ bool CloudServer::start(std::string& error) {
     }
     _port = _acceptor.local_endpoint().port();
     _running = true;
+    const std::size_t threads =
+        _settings.ioThreads ? _settings.ioThreads : std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    _ioContexts.clear();
+    for (std::size_t i = 1; i < threads; ++i) {
+        _ioContexts.push_back(std::make_unique<boost::asio::io_context>(1));
+        _ioGuards.push_back(boost::asio::make_work_guard(*_ioContexts.back()));
+    }
     accept();
     tickExpiries();
     _thread = std::thread([this] { _io.run(); });
+    for (auto& io : _ioContexts) _ioThreads.emplace_back([context = io.get()] { context->run(); });
     _log->info("listening", {{"host", _settings.host}, {"port", std::to_string(_port)},
                              {"data_dir", _settings.dataDir}, {"test_clock", _settings.testClock ? "true" : "false"},
                              {"require_auth", _settings.requireAuth ? "true" : "false"},
                              {"journal_fsync", _settings.journalFsync ? "true" : "false"},
-                             {"store", _settings.store}});
+                             {"store", _settings.store}, {"io_threads", std::to_string(threads)}});
     return true;
 }
 
@@ -185,8 +198,14 @@ bool CloudServer::raiseFileLimit(std::string& error) {
     return true;
 }
 
+boost::asio::io_context& CloudServer::nextIoContext() {
+    // Round robin over the core's own context and the others.
+    const std::size_t index = _nextIo++ % (_ioContexts.size() + 1);
+    return index == 0 ? _io : *_ioContexts[index - 1];
+}
+
 void CloudServer::accept() {
-    _acceptor.async_accept([this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
+    _acceptor.async_accept(nextIoContext(), [this](boost::system::error_code ec, boost::asio::ip::tcp::socket socket) {
         if (ec == boost::asio::error::operation_aborted || !_running || _context->stopping) return;
         if (ec) {
             // Out of descriptors (or another passing failure): retrying at
@@ -225,7 +244,9 @@ void CloudServer::onAccepted(boost::asio::ip::tcp::socket socket) {
     }
     // Replies and pushes are small and latency-bound: no Nagle delay.
     socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-    std::make_shared<HttpSession>(std::move(socket), *_context, std::move(*slot))->start();
+    auto executor = socket.get_executor();
+    auto session = std::make_shared<HttpSession>(std::move(socket), *_context, std::move(*slot));
+    boost::asio::dispatch(executor, [session] { session->start(); });
 }
 
 void CloudServer::tickExpiries() {
@@ -251,8 +272,10 @@ void CloudServer::recheckListensSoon() {
     _recheckPosted = true;
     boost::asio::post(_io, [this] {
         _recheckPosted = false;
+        auto scopes = std::move(_recheckScopes);
+        _recheckScopes.clear();
         if (_context->stopping) return;
-        ClientSession::recheckAllListens(*_context);
+        ClientSession::recheckListensAt(*_context, std::move(scopes));
     });
 }
 
@@ -274,8 +297,18 @@ void CloudServer::stop() {
         done.set_value();
     });
     done.get_future().wait();
+    // Each io thread closes the sockets the core told it to close, then stops.
+    for (auto& io : _ioContexts) {
+        std::promise<void> closed;
+        boost::asio::post(*io, [&closed] { closed.set_value(); });
+        closed.get_future().wait();
+    }
     _io.stop();
+    for (auto& io : _ioContexts) io->stop();
     if (_thread.joinable()) _thread.join();
+    for (auto& thread : _ioThreads) thread.join();
+    _ioThreads.clear();
+    _ioGuards.clear();
     if (_parsers) {
         _parsers->stop();
         _parsers->join();

@@ -2,19 +2,32 @@
 // 0 picks a free port and port() reports it), stop it, embed it anywhere.
 // The quizmap-cloud executable is a thin main over this class.
 //
-// Threading. The server runs one io_context on one thread of its own, which
-// owns everything: the accept loop, every connection (HttpSession,
-// ClientSession), the listen index and the embedded store's tree. Because
-// one thread runs them, they need no locks and no strands; a change is
-// applied, fanned out and acknowledged without any hand-over. The only other
-// thread is the journal's writer: the io thread queues records to it (under
-// a mutex held for a push), and it writes and fsyncs them in batches (group
-// commit: every write that arrived while the previous fsync ran shares the
-// next one), then posts "durable up to N" back to the io thread; a snapshot
-// thread writes snapshots from a structurally shared copy of the tree (an
-// O(1) copy for the io thread) while records go on being stored. Nothing
-// else blocks the io thread. Clients see only stored writes (EmbeddedStore.h). start() and stop() may be called from any one thread;
-// clock() and the log are thread-safe.
+// Threading. One core thread runs the core io_context, which owns the
+// listen index, the store's tree and its calls and callbacks (Store.h), the
+// access rules, the table of connections, sign-in, the accept loop and
+// every connection's requests; they need no locks, so the tree's writes keep
+// one order and a change is applied, fanned out and acknowledged without a
+// hand-over. The sockets are spread round robin over `io-threads` io
+// contexts (the core's own is one of them; default one per core), each run
+// by one thread: there a connection's socket, WebSocket framing, joining of
+// pieces, JSON parsing of what it receives, and its send queue and writes
+// run (ClientSession.h). A connection hands each parsed message to the core
+// and reads the next once the core has handled it, so its requests keep
+// their order; the core hands it the messages to send (a push is serialised
+// once per change and shared by every connection it goes to) in the order
+// it makes them, which is the order the connection writes them. With
+// io-threads 1 everything runs on the core thread as one. Shared between
+// the threads: the connection limits (a mutex), a few counters of
+// ServerContext (atomics), the clock and the log (thread-safe). The journal
+// has a writer thread: the core queues records to it (under a mutex held
+// for a push), and it writes and fsyncs them in batches (group commit:
+// every write that arrived while the previous fsync ran shares the next
+// one), then posts "durable up to N" back to the core; a snapshot thread
+// writes snapshots from a structurally shared copy of the tree (an O(1)
+// copy for the core) while records go on being stored. Nothing else blocks
+// the core. Clients see only stored writes (EmbeddedStore.h). start() and
+// stop() may be called from any one thread; clock() and the log are
+// thread-safe.
 //
 // Start-up: the data folder is locked for this process first (an advisory
 // lock on <data>/lock, held until stop(); a second server on the same
@@ -33,10 +46,12 @@
 // at start to what max-connections needs, or the start is refused. An
 // accept error (out of descriptors) pauses the accept loop briefly instead
 // of retrying at once. Large incoming messages are parsed on two threads of
-// a pool and handed back to the io thread. The log writes on a thread of its
-// own (ServerLog.h), so a stuck standard error never holds up the io thread.
+// a pool and handed to the core thread. The log writes on a thread of its
+// own (ServerLog.h), so a stuck standard error never holds up a thread that
+// serves.
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -44,7 +59,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "cloud/common/Path.h"
 #include "cloud/server/ServerSettings.h"
 
 namespace cloud {
@@ -84,6 +101,7 @@ public:
 
 private:
     void accept();
+    boost::asio::io_context& nextIoContext();
     void onAccepted(boost::asio::ip::tcp::socket socket);
     bool startSignIn(std::string& error);
     bool openStore(std::string& error);
@@ -97,9 +115,17 @@ private:
     ServerSettings _settings;
     std::shared_ptr<ServerLog> _log;
     std::unique_ptr<ServerClock> _clock;
-    // Before _io: sessions still queued in _io at destruction release their slots.
+    // Before the contexts: sessions still queued in them at destruction
+    // release their slots.
     std::unique_ptr<ConnectionLimits> _limits;
-    boost::asio::io_context _io;
+    // The io contexts besides the core's (io-threads - 1), declared before
+    // _io so that they outlive it: a session the core still holds at
+    // destruction has its socket and timers in one of them.
+    std::vector<std::unique_ptr<boost::asio::io_context>> _ioContexts;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> _ioGuards;
+    std::vector<std::thread> _ioThreads;
+    std::size_t _nextIo = 0;
+    boost::asio::io_context _io;  // the core's
     std::unique_ptr<boost::asio::thread_pool> _parsers;  // large incoming messages
     std::unique_ptr<Store> _store;
     std::unique_ptr<ListenIndex> _listens;
@@ -115,6 +141,7 @@ private:
     std::uint64_t _acceptFailures = 0;
     std::uint64_t _refused = 0;
     bool _recheckPosted = false;
+    std::vector<Path> _recheckScopes;  // where the writes of the batch may change what the rules allow
     std::thread _thread;
     std::uint16_t _port = 0;
     bool _running = false;

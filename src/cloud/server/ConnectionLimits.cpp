@@ -34,7 +34,24 @@ void ConnectionSlot::setAuthenticated(bool authenticated) {
     if (_limits) _limits->setAuthenticated(_id, authenticated);
 }
 
+std::size_t ConnectionLimits::open() const {
+    std::lock_guard lock(_mutex);
+    return _slots.size();
+}
+
+std::size_t ConnectionLimits::unauthenticated() const {
+    std::lock_guard lock(_mutex);
+    return _unauthenticated.size();
+}
+
+std::uint64_t ConnectionLimits::evicted() const {
+    std::lock_guard lock(_mutex);
+    return _evicted;
+}
+
 std::optional<ConnectionSlot> ConnectionLimits::admit(const std::string& address, std::string& refusal) {
+    std::function<void()> closer;
+    std::unique_lock lock(_mutex);
     if (_slots.size() >= _settings.maxConnections) {
         refusal = "connection limit";
         return std::nullopt;
@@ -47,19 +64,25 @@ std::optional<ConnectionSlot> ConnectionLimits::admit(const std::string& address
     if (_unauthenticated.size() >= share) {
         // Evict the oldest socket that has not signed in.
         const std::uint64_t oldest = *_unauthenticated.begin();
-        auto closer = std::move(_slots[oldest].closer);
-        release(oldest);
+        closer = std::move(_slots[oldest].closer);
+        releaseLocked(oldest);
         ++_evicted;
-        if (closer) closer();
     }
     const std::uint64_t id = _nextId++;
     _slots.emplace(id, Entry{address, false, nullptr});
     _unauthenticated.insert(id);
     ++_perAddress[address];
+    lock.unlock();
+    if (closer) closer();
     return ConnectionSlot(*this, id);
 }
 
 void ConnectionLimits::release(std::uint64_t id) {
+    std::lock_guard lock(_mutex);
+    releaseLocked(id);
+}
+
+void ConnectionLimits::releaseLocked(std::uint64_t id) {
     const auto it = _slots.find(id);
     if (it == _slots.end()) return;  // evicted earlier
     const auto count = _perAddress.find(it->second.address);
@@ -69,6 +92,7 @@ void ConnectionLimits::release(std::uint64_t id) {
 }
 
 void ConnectionLimits::setAuthenticated(std::uint64_t id, bool authenticated) {
+    std::lock_guard lock(_mutex);
     const auto it = _slots.find(id);
     if (it == _slots.end() || it->second.authenticated == authenticated) return;
     it->second.authenticated = authenticated;
@@ -80,6 +104,7 @@ void ConnectionLimits::setAuthenticated(std::uint64_t id, bool authenticated) {
 }
 
 void ConnectionLimits::setCloser(std::uint64_t id, std::function<void()> closer) {
+    std::lock_guard lock(_mutex);
     const auto it = _slots.find(id);
     if (it != _slots.end()) it->second.closer = std::move(closer);
 }

@@ -11,7 +11,9 @@
 // silent sockets cannot lock new clients out.
 //
 // Owned by ServerContext; used by CloudServer's accept loop, HttpSession and
-// ClientSession. Thread: the io thread only.
+// ClientSession. Thread: any; one mutex guards the table (a slot is released
+// wherever its connection ends, on whichever io thread). A closer is called
+// outside the lock, on the thread of admit() (the accept loop's).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,9 +57,9 @@ public:
     // A slot for a new socket from `address`, or nothing with `refusal` set.
     std::optional<ConnectionSlot> admit(const std::string& address, std::string& refusal);
 
-    std::size_t open() const { return _slots.size(); }
-    std::size_t unauthenticated() const { return _unauthenticated.size(); }
-    std::uint64_t evicted() const { return _evicted; }
+    std::size_t open() const;
+    std::size_t unauthenticated() const;
+    std::uint64_t evicted() const;
 
 private:
     friend class ConnectionSlot;
@@ -66,10 +69,12 @@ private:
         std::function<void()> closer;
     };
     void release(std::uint64_t id);
+    void releaseLocked(std::uint64_t id);
     void setAuthenticated(std::uint64_t id, bool authenticated);
     void setCloser(std::uint64_t id, std::function<void()> closer);
 
     const ServerSettings& _settings;
+    mutable std::mutex _mutex;
     std::map<std::uint64_t, Entry> _slots;
     std::set<std::uint64_t> _unauthenticated;  // ids in admission order: oldest first
     std::map<std::string, std::size_t> _perAddress;

@@ -1,6 +1,9 @@
 // Upgrade routing and the admin clock endpoint (see HttpSession.h).
 #include "cloud/server/HttpSession.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -46,8 +49,11 @@ void HttpSession::close() {
 }
 
 void HttpSession::start() {
+    // The closer runs on the accept loop's thread: the socket is closed on its own.
     _slot.setCloser([weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->close();
+        if (auto self = weak.lock()) {
+            boost::asio::post(self->_stream.get_executor(), [self] { self->close(); });
+        }
     });
     _parser.emplace();
     _parser->header_limit(8 * 1024);
@@ -82,16 +88,29 @@ void HttpSession::onRead(beast::error_code ec, std::size_t) {
         upgrade(std::move(request));
         return;
     }
+    // Sign-in and the clock run on the core thread (accounts, expiries);
+    // the answer is written back here.
     if (_context.signIn && auth::SignInService::handles(targetPath(target))) {
         beast::error_code peerError;
         const auto peer = _stream.socket().remote_endpoint(peerError);
-        auto response = _context.signIn->handle(request, peerError ? std::string("?") : peer.address().to_string());
-        response.set(http::field::server, "quizmap-cloud");
-        respond(std::move(response));
+        std::string address = peerError ? std::string("?") : peer.address().to_string();
+        boost::asio::dispatch(*_context.core, [self = shared_from_this(), request = std::move(request),
+                                               address = std::move(address)] {
+            auto response = self->_context.signIn->handle(request, address);
+            response.set(http::field::server, "quizmap-cloud");
+            boost::asio::dispatch(self->_stream.get_executor(), [self, response = std::move(response)]() mutable {
+                self->respond(std::move(response));
+            });
+        });
         return;
     }
     if (targetPath(target) == "/.admin/clock") {
-        respond(handleAdminClock(request));
+        boost::asio::dispatch(*_context.core, [self = shared_from_this(), request = std::move(request)] {
+            auto response = self->handleAdminClock(request);
+            boost::asio::dispatch(self->_stream.get_executor(), [self, response = std::move(response)]() mutable {
+                self->respond(std::move(response));
+            });
+        });
         return;
     }
     respond(makeResponse(http::status::not_found, "no such endpoint\n"));
@@ -104,7 +123,11 @@ void HttpSession::upgrade(Request request) {
     }
     const std::uint64_t id = _context.nextSessionId++;
     auto session = std::make_shared<ClientSession>(std::move(_stream), _context, id, std::move(_slot));
-    _context.sessions.emplace(id, session);
+    // Registered on the core before anything of the session gets there (the
+    // same queue); one dropped meanwhile (evicted) is not registered.
+    boost::asio::dispatch(*_context.core, [context = &_context, id, weak = std::weak_ptr<ClientSession>(session)] {
+        if (auto s = weak.lock(); s && !s->closed()) context->sessions.emplace(id, weak);
+    });
     session->start(std::move(request));
 }
 

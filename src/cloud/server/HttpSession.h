@@ -10,7 +10,8 @@
 // Limits: 8 KiB of headers, 64 KiB of body, handshake-timeout-ms to send
 // the request. The socket already holds its ConnectionSlot (taken at
 // accept); the upgrade hands it on to the ClientSession.
-// Thread: the server's io thread.
+// Thread: the io thread of its socket; sign-in requests and the clock are
+// answered on the core thread (CloudServer.h) and written back here.
 #pragma once
 
 #include <boost/beast/core.hpp>

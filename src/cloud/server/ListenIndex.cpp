@@ -1,6 +1,7 @@
 // Listen registry and change fan-out (see ListenIndex.h).
 #include "cloud/server/ListenIndex.h"
 
+#include <algorithm>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -61,6 +62,17 @@ bool ListenIndex::removeListen(const Path& path, std::uint64_t connection, const
         }
     }
     return false;
+}
+
+void ListenIndex::connectionsAtOrBelow(const Path& top, std::set<std::uint64_t>& out) const {
+    for (auto it = _listens.lower_bound(top); it != _listens.end() && top.contains(it->first); ++it) {
+        for (const Listen& listen : it->second) {
+            if (!listen.dead) out.insert(listen.connection);
+        }
+    }
+    for (const auto& [path, listen] : _deferredAdds) {
+        if (top.contains(path)) out.insert(listen.connection);
+    }
 }
 
 void ListenIndex::applyDeferred() {
@@ -156,20 +168,27 @@ void ListenIndex::dispatch(const Change& change, const Deliver& deliver) {
             if (--index._dispatching == 0) index.applyDeferred();
         }
     } done{*this};
-    // Listens above the write's location.
-    Path ancestor = change.base;
-    std::vector<Path> above;
-    while (!ancestor.isRoot()) {
-        ancestor = ancestor.parent();
-        above.push_back(ancestor);
+    // The locations a change means something to are those above one of its
+    // entries (looked up ancestor by ancestor) and those at or below one (a
+    // contiguous range in path order each). Found per entry, not from the
+    // write's base: a merge at the root with a few entries must not walk
+    // every listen. Served in path order, so a location above another
+    // comes first.
+    using Entry = decltype(_listens)::const_iterator;
+    std::vector<Entry> at;
+    for (const auto& [path, value] : change.entries) {
+        Path ancestor = path;
+        while (!ancestor.isRoot()) {
+            ancestor = ancestor.parent();
+            if (const auto it = _listens.find(ancestor); it != _listens.end()) at.push_back(it);
+        }
+        for (auto it = _listens.lower_bound(path); it != _listens.end() && path.contains(it->first); ++it) {
+            at.push_back(it);
+        }
     }
-    for (auto a = above.rbegin(); a != above.rend(); ++a) {
-        if (const auto it = _listens.find(*a); it != _listens.end()) dispatchAt(it->first, it->second, change, deliver);
-    }
-    // Listens at or below it: a contiguous range in path order.
-    for (auto it = _listens.lower_bound(change.base); it != _listens.end() && change.base.contains(it->first); ++it) {
-        dispatchAt(it->first, it->second, change, deliver);
-    }
+    std::sort(at.begin(), at.end(), [](const Entry& a, const Entry& b) { return a->first < b->first; });
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (const auto& it : at) dispatchAt(it->first, it->second, change, deliver);
 }
 
 }  // namespace cloud

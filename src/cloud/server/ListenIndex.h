@@ -27,7 +27,7 @@
 // marked dead at once (it gets nothing more) and erased, an added one
 // inserted, when the outermost dispatch returns. So the walk never sees a
 // container change under it.
-// Thread: the server's io thread only; deliver() is called synchronously
+// Thread: the server's core thread only; deliver() is called synchronously
 // from dispatch().
 #pragma once
 
@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     // Removes the listen of `connection` at `path` with `queryKey`; true when found.
     bool remove(const Path& path, std::uint64_t connection, const std::string& queryKey);
     std::size_t size() const { return _count; }
+    // Adds the connections with a listen at or below `top` to `out`.
+    void connectionsAtOrBelow(const Path& top, std::set<std::uint64_t>& out) const;
 
     void dispatch(const Change& change, const Deliver& deliver);
 

@@ -3,10 +3,12 @@
 // sign-in service and the access rules.
 //
 // Owned by CloudServer; connections hold a reference and must not outlive
-// it (CloudServer::stop closes them all first). Thread: the io thread only,
-// except the clock and the log, which are thread-safe.
+// it (CloudServer::stop closes them all first). Thread: the core thread
+// (CloudServer.h), except what is marked "any thread": the clock, the log,
+// the connection limits, and the atomics below.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,7 +17,10 @@
 
 #include "cloud/server/ConnectionLimits.h"
 
-namespace boost::asio { class thread_pool; }
+namespace boost::asio {
+class thread_pool;
+class io_context;
+}  // namespace boost::asio
 #include "cloud/server/ListenIndex.h"
 #include "cloud/server/ServerClock.h"
 #include "cloud/server/ServerLog.h"
@@ -36,9 +41,12 @@ struct ServerContext {
     ListenIndex& listens;
     std::string devToken;
     std::string adminToken;
+    // The core thread's context: the store, the listen index, the rules,
+    // the table of connections and every connection's requests run there.
+    boost::asio::io_context* core = nullptr;
     std::map<std::uint64_t, std::weak_ptr<ClientSession>> sessions{};
-    std::uint64_t nextSessionId = 1;
-    bool stopping = false;
+    std::atomic<std::uint64_t> nextSessionId{1};  // any thread
+    std::atomic<bool> stopping{false};            // any thread
     // Sign-in and access rules; set by CloudServer::start before the first
     // connection (the rules apply to signed-in and anonymous connections).
     auth::SignInService* signIn = nullptr;
@@ -46,7 +54,7 @@ struct ServerContext {
     // Every open socket's slot (see ConnectionLimits.h); set by CloudServer.
     ConnectionLimits* limits = nullptr;
     // Unsent bytes of all connections (max-total-send-queue-bytes).
-    std::size_t queuedOutputBytes = 0;
+    std::atomic<std::size_t> queuedOutputBytes{0};  // any thread
     // When players' id tokens expire: (expiry ms, connection), checked
     // before each fan-out, every second and when the test clock moves.
     std::multimap<std::int64_t, std::uint64_t> authExpiries{};
@@ -54,7 +62,7 @@ struct ServerContext {
     std::function<void()> expireDueAuth{};
     // Set when megabytes were freed at once (a large send queue or message):
     // the server hands free memory back to the system on its next tick.
-    bool trimMemory = false;
+    std::atomic<bool> trimMemory{false};  // any thread
     // Threads that parse large incoming messages off the io thread (may be null).
     boost::asio::thread_pool* parsers = nullptr;
 };

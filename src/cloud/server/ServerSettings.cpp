@@ -35,6 +35,7 @@ const Option kOptions[] = {
     {"max-pending-requests", "N", "requests received and not yet answered; reading pauses beyond (default 1000)"},
     {"pending-stall-ms", "N", "a connection whose reading stayed paused this long is closed (default 10000)"},
     {"max-connections", "N", "open sockets, upgraded or not (default 10000)"},
+    {"io-threads", "N", "threads that serve the connections' sockets; 0: one per core (default 0)"},
     {"max-connections-per-address", "N", "open sockets from one IP address (default 256)"},
     {"max-unauthenticated-share", "PERCENT", "share of max-connections not yet signed in (default 75)"},
     {"handshake-timeout-ms", "N", "time from accept to the WebSocket upgrade (default 10000)"},
@@ -141,6 +142,11 @@ std::optional<std::string> ServerSettings::apply(const std::string& name, const 
     if (name == "max-pending-requests") return size(maxPendingRequests);
     if (name == "pending-stall-ms") return size(pendingStallMs);
     if (name == "max-connections") return size(maxConnections);
+    if (name == "io-threads") {
+        if (auto error = size(ioThreads)) return error;
+        if (ioThreads > 1024) return std::string("setting io-threads is at most 1024");
+        return std::nullopt;
+    }
     if (name == "max-connections-per-address") return size(maxConnectionsPerAddress);
     if (name == "max-unauthenticated-share") {
         if (auto error = size(maxUnauthenticatedShare)) return error;

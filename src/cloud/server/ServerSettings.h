@@ -44,6 +44,7 @@ struct ServerSettings {
     std::size_t maxPendingRequests = 1000;       // received, not yet answered; reading pauses beyond
     std::size_t pendingStallMs = 10000;          // a connection paused that long is closed
     std::size_t maxConnections = 10000;          // every open socket, upgraded or not
+    std::size_t ioThreads = 0;                   // socket threads (CloudServer.h); 0: one per core
     std::size_t maxConnectionsPerAddress = 256;
     std::size_t maxUnauthenticatedShare = 75;    // percent of max-connections not signed in
     std::size_t handshakeTimeoutMs = 10000;      // from accept to the WebSocket upgrade

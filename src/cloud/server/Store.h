@@ -8,7 +8,8 @@
 // interface may assume it sees every write first or that it is the only
 // writer: changes always arrive through subscribe().
 //
-// Contract (all calls and callbacks on the server's io thread):
+// Contract (all calls and callbacks on the server's core thread, the one
+// thread that runs the core io_context of CloudServer.h):
 // - write(): the store resolves server values against its own current data
 //   (including writes not yet durable), checks a transaction hash and
 //   applies the write atomically. `done` is called exactly once, after the

@@ -169,6 +169,21 @@ std::optional<RuleExpression> RuleExpression::parse(std::string_view text, const
 
 RuleExpression RuleExpression::constant(bool value) { return RuleExpression(Term{Kind::Literal, value, {}, {}}); }
 
+namespace {
+
+bool termLooksOutside(const RuleExpression::Term& term) {
+    if (term.kind == RuleExpression::Kind::Name && term.name == "root") return true;
+    if (term.kind == RuleExpression::Kind::Call && term.name == "parent") return true;
+    for (const auto& operand : term.operands) {
+        if (termLooksOutside(operand)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RuleExpression::looksOutside() const { return termLooksOutside(_root); }
+
 bool RuleExpression::grants(const RuleScope& scope) const {
     const Result value = Evaluator(scope).eval(_root);
     return value && !value->isSnapshot() && value->scalar.is_boolean() && value->scalar.get<bool>();

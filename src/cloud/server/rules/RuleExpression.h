@@ -62,6 +62,9 @@ public:
 
     // True only when the expression evaluates to the boolean true.
     bool grants(const RuleScope& scope) const;
+    // True when it may read data outside its own location and below: it
+    // names `root` or calls parent().
+    bool looksOutside() const;
 
     enum class Kind { Literal, Name, Field, Call, Not, Negate, Binary };
     struct Term {

@@ -47,6 +47,35 @@ bool RuleSet::canRead(const nlohmann::json& auth, const Node& tree, const Path& 
     return grantedOnTheWay(walk, path, &RuleNode::read);
 }
 
+namespace {
+
+bool readLooksOutside(const RuleNode& node) {
+    if (node.read && node.read->looksOutside()) return true;
+    for (const auto& [key, child] : node.children) {
+        if (readLooksOutside(*child)) return true;
+    }
+    return node.wildcard && readLooksOutside(*node.wildcard);
+}
+
+}  // namespace
+
+RuleSet::RuleSet(std::unique_ptr<RuleNode> root) : _root(std::move(root)), _readsLookOutside(readLooksOutside(*_root)) {}
+
+Path RuleSet::recheckScope(const Path& changed) const {
+    if (_readsLookOutside) return Path();
+    std::map<std::string, std::string> variables;
+    const RuleNode* node = _root.get();
+    Path location;
+    for (std::size_t depth = 0;; ++depth) {
+        if (node->read) return location;
+        if (depth == changed.depth()) return changed;
+        const std::string& key = changed.keys()[depth];
+        node = node->childFor(key, variables);
+        if (!node) return changed;
+        location = location.child(key);
+    }
+}
+
 bool RuleSet::grantedOnTheWay(Walk& walk, const Path& path, Rule RuleNode::*rule) const {
     std::map<std::string, std::string> variables;
     const RuleNode* node = _root.get();

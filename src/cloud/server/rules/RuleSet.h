@@ -43,7 +43,16 @@ public:
                                           const std::vector<std::pair<Path, Node>>& entries,
                                           std::int64_t nowMs) const;
 
-    explicit RuleSet(std::unique_ptr<RuleNode> root) : _root(std::move(root)) {}
+    // Where the listens are whose read rules a change at `changed` may
+    // decide differently: the listens at and below the returned location.
+    // A .read rule reads its own location and below (data, child()), so a
+    // change matters to the rules at its ancestors and below it: the
+    // shallowest location on the way to `changed` with a .read rule, else
+    // `changed` itself. The root when any .read rule looks elsewhere
+    // (root, parent()).
+    Path recheckScope(const Path& changed) const;
+
+    explicit RuleSet(std::unique_ptr<RuleNode> root);
 
 private:
     struct Walk;
@@ -56,6 +65,7 @@ private:
                         std::map<std::string, std::string> variables) const;
 
     std::unique_ptr<RuleNode> _root;
+    bool _readsLookOutside = false;
 };
 
 }  // namespace cloud::rules
