@@ -149,7 +149,7 @@ const Row kRows[] = {
     {Who::Nobody, "p", "/reports/en_US/en_US-on-0001/{A}", kReport, false},
     {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 6, "created": {".sv": "timestamp"}})", false},
     {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": "wrong", "created": {".sv": "timestamp"}})", false},
-    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1, "created": 1000})", false},
+    {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1, "created": 1798000000000})", false},
     {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1})", false},
     {Who::A, "p", "/reports/en_US/q2/{A}", R"({"reason": 1, "created": {".sv": "timestamp"}, "note": "x"})", false},
     {Who::A, "p", "/reports/en_US/q2", R"({"{A}": {"reason": 1, "created": {".sv": "timestamp"}}})", false},

@@ -541,8 +541,11 @@ void ClientSession::startWrite(const json& request) {
     }
     WriteRequest write;
     write.path = *path;
+    // One reading of the clock: the rules' `now` and the write's time
+    // placeholders are the same instant.
+    const std::int64_t now = _context.clock.nowMs();
     if (rulesApply()) {
-        write.authorize = [rules = _context.rules, auth = rulesAuth(), now = _context.clock.nowMs(), &log = _context.log,
+        write.authorize = [rules = _context.rules, auth = rulesAuth(), now, &log = _context.log,
                            conn = std::to_string(_id), uid = _uid](const Node& tree,
                                                                    const std::vector<std::pair<Path, Node>>& entries) {
             auto denied = rules->checkWrite(auth, tree, entries, now);
@@ -583,7 +586,7 @@ void ClientSession::startWrite(const json& request) {
     }
     ++_pendingWrites;
     auto self = shared_from_this();
-    _context.store.write(std::move(write), _context.clock.nowMs(), [self, r](const WriteResult& result) {
+    _context.store.write(std::move(write), now, [self, r](const WriteResult& result) {
         --self->_pendingWrites;
         switch (result.status) {
             case WriteStatus::Ok: self->reply(r, "ok", json::object()); break;
