@@ -1,6 +1,8 @@
 // Child processes of the end-to-end tests (see ChildProcess.h).
 #include "ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include "support/TestPaths.h"
 
 namespace shelltest {
@@ -22,6 +24,31 @@ void GameProcess::Quit() {
     _process.Send({{"cmd", "quit"}}, std::chrono::milliseconds(30000));
     _process.Wait(std::chrono::seconds(20));
     _process.Stop();
+}
+
+bool GameProcess::StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds) {
+    for (double t = 0.0; t < maxSeconds; t += stepSeconds) {
+        if (done()) return true;
+        const nlohmann::json step = Send({{"cmd", "step"}, {"seconds", stepSeconds}});
+        if (!step.value("ok", false)) {
+            ADD_FAILURE() << step.dump();
+            return false;
+        }
+    }
+    return done();
+}
+
+bool GameProcess::LoadingEnded() {
+    const nlohmann::json screen = Window("LoadingScreen");
+    return screen["state"] == "visible:play" ||
+           screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
+}
+
+std::string GameProcess::LogText() {
+    std::string text;
+    const nlohmann::json answer = Send({{"cmd", "log"}});
+    for (const nlohmann::json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
+    return text;
 }
 
 }  // namespace shelltest

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ public:
     }
     // Sends "quit" and waits for the process to end.
     void Quit();
+
+    // What the end-to-end fixtures ask of the game through the driver.
+    nlohmann::json Window(const std::string& id) { return Send({{"cmd", "window"}, {"id", id}}); }
+    // Steps `stepSeconds` at a time until `done` holds; false after
+    // `maxSeconds` of game time, or at once (with a test failure) when a
+    // step is refused.
+    bool StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds = 0.5);
+    // Start-up is over: the loading screen offers Play or asks consent.
+    bool LoadingEnded();
+    // The game's log lines so far, for failure messages.
+    std::string LogText();
     void Stop() { _process.Stop(); }
 
 private:

@@ -37,28 +37,12 @@ protected:
 
     // Steps in half seconds until `done` holds; false after `maxSeconds`.
     static bool StepUntil(GameProcess& game, const std::function<bool()>& done, double maxSeconds) {
-        for (double t = 0.0; t < maxSeconds; t += 0.5) {
-            if (done()) return true;
-            const json step = game.Send({{"cmd", "step"}, {"seconds", 0.5}});
-            if (!step.value("ok", false)) {
-                ADD_FAILURE() << step.dump();
-                return false;
-            }
-        }
-        return done();
+        return game.StepUntil(done, maxSeconds);
     }
 
-    static bool LoadingEnded(GameProcess& game) {
-        const json screen = LoadingScreen(game);
-        return screen["state"] == "visible:play" || screen["widgets"].value(kPolicy, "") == "visible";
-    }
+    static bool LoadingEnded(GameProcess& game) { return game.LoadingEnded(); }
 
-    static std::string LogText(GameProcess& game) {
-        std::string text;
-        const json answer = game.Send({{"cmd", "log"}});
-        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
-        return text;
-    }
+    static std::string LogText(GameProcess& game) { return game.LogText(); }
 
     CloudProcess cloud;
     TempFolder data;

@@ -64,26 +64,14 @@ protected:
     json Window(const std::string& id) { return Send({{"cmd", "window"}, {"id", id}}); }
     json Counters() { return Send({{"cmd", "save"}})["counters"]; }
     json LoadingScreen() { return Window("LoadingScreen"); }
-    bool LoadingEnded() {
-        const json screen = LoadingScreen();
-        return screen["state"] == "visible:play" || screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
-    }
+    bool LoadingEnded() { return game.LoadingEnded(); }
     bool FinishOpen() { return Window("Window:QuizFinish")["open"].get<bool>(); }
 
     bool StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds = 0.5) {
-        for (double t = 0.0; t < maxSeconds; t += stepSeconds) {
-            if (done()) return true;
-            if (!Send({{"cmd", "step"}, {"seconds", stepSeconds}})["ok"].get<bool>()) return false;
-        }
-        return done();
+        return game.StepUntil(done, maxSeconds, stepSeconds);
     }
 
-    std::string LogText() {
-        std::string text;
-        const json answer = Send({{"cmd", "log"}});
-        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
-        return text;
-    }
+    std::string LogText() { return game.LogText(); }
 
     // From the map into a match: the first question is on screen.
     void StartMatch() {

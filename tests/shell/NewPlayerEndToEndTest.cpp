@@ -41,29 +41,11 @@ protected:
     }
 
     // Steps in half seconds until `done` holds; false after `maxSeconds`.
-    bool StepUntil(const std::function<bool()>& done, double maxSeconds) {
-        for (double t = 0.0; t < maxSeconds; t += 0.5) {
-            if (done()) return true;
-            const json step = Step(0.5);
-            if (!step.value("ok", false)) {
-                ADD_FAILURE() << step.dump();
-                return false;
-            }
-        }
-        return done();
-    }
+    bool StepUntil(const std::function<bool()>& done, double maxSeconds) { return game.StepUntil(done, maxSeconds); }
 
-    bool LoadingEnded() {
-        const json screen = Window("LoadingScreen");
-        return screen["state"] == "visible:play" || screen["widgets"].value(kPolicy, "") == "visible";
-    }
+    bool LoadingEnded() { return game.LoadingEnded(); }
 
-    std::string LogText() {
-        std::string text;
-        const json answer = Send({{"cmd", "log"}});
-        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
-        return text;
-    }
+    std::string LogText() { return game.LogText(); }
 
     // Start-up, consent, Play: the map with its HUD.
     void ReachMap() {

@@ -63,16 +63,9 @@ protected:
         const json answer = Send({{"cmd", "click"}, {"id", id}});
         ASSERT_TRUE(answer["ok"].get<bool>()) << id << ": " << answer.dump();
     }
-    bool LoadingEnded() {
-        const json screen = Window("LoadingScreen");
-        return screen["state"] == "visible:play" || screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
-    }
+    bool LoadingEnded() { return game.LoadingEnded(); }
     bool StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds = 0.5) {
-        for (double t = 0.0; t < maxSeconds; t += stepSeconds) {
-            if (done()) return true;
-            if (!Send({{"cmd", "step"}, {"seconds", stepSeconds}})["ok"].get<bool>()) return false;
-        }
-        return done();
+        return game.StepUntil(done, maxSeconds, stepSeconds);
     }
     bool Open(const std::string& id) { return Window(id)["open"].get<bool>(); }
 

@@ -63,23 +63,11 @@ protected:
         return Send(command);
     }
     json Reminders() { return Send({{"cmd", "notifications"}})["scheduled"]; }
-    bool LoadingEnded() {
-        const json screen = Window("LoadingScreen");
-        return screen["state"] == "visible:play" || screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
-    }
+    bool LoadingEnded() { return game.LoadingEnded(); }
     bool StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds = 0.5) {
-        for (double t = 0.0; t < maxSeconds; t += stepSeconds) {
-            if (done()) return true;
-            if (!Send({{"cmd", "step"}, {"seconds", stepSeconds}})["ok"].get<bool>()) return false;
-        }
-        return done();
+        return game.StepUntil(done, maxSeconds, stepSeconds);
     }
-    std::string LogText() {
-        std::string text;
-        const json answer = Send({{"cmd", "log"}});
-        for (const json& line : answer["lines"]) text += line["text"].get<std::string>() + "\n";
-        return text;
-    }
+    std::string LogText() { return game.LogText(); }
     int EventCount(const std::string& name) {
         int n = 0;
         const json answer = Send({{"cmd", "analytics"}});

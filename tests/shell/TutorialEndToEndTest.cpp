@@ -46,13 +46,7 @@ protected:
         ASSERT_TRUE(answer["ok"].get<bool>()) << id << ": " << answer.dump();
         Step(0.5);
     }
-    bool StepUntil(const std::function<bool()>& done, double maxSeconds) {
-        for (double t = 0.0; t < maxSeconds; t += 0.5) {
-            if (done()) return true;
-            if (!Send({{"cmd", "step"}, {"seconds", 0.5}})["ok"].get<bool>()) return false;
-        }
-        return done();
-    }
+    bool StepUntil(const std::function<bool()>& done, double maxSeconds) { return game.StepUntil(done, maxSeconds); }
     // The tutorial shows `step`, and its message is that step's.
     void ExpectStep(int step) {
         const std::string state = "visible:step:" + std::to_string(step);
