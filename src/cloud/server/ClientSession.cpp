@@ -8,13 +8,13 @@
 #include <set>
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "cloud/server/RandomHex.h"
 #include "cloud/server/auth/SignInService.h"
 #include "cloud/server/rules/RuleSet.h"
 
@@ -38,15 +38,8 @@ bool isPlainHost(std::string_view host) {
 }
 
 std::string randomSessionId() {
-    unsigned char bytes[12];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return "s";
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    std::string id = randomHex(12);
+    return id.empty() ? "s" : id;
 }
 
 }  // namespace

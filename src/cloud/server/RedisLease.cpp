@@ -2,23 +2,16 @@
 #include "cloud/server/RedisLease.h"
 
 #include <hiredis/hiredis.h>
-#include <openssl/rand.h>
 
+#include "cloud/server/RandomHex.h"
 #include "cloud/server/RedisScripts.h"
 
 namespace cloud {
 namespace {
 
 std::string randomHolder() {
-    unsigned char bytes[8];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return "holder";
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    std::string holder = randomHex(8);
+    return holder.empty() ? "holder" : holder;
 }
 
 long long evalScript(redisContext* context, const char* script, const std::vector<std::string>& args, bool& ok) {

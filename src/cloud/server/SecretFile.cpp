@@ -1,32 +1,16 @@
 // Secret files with owner-only permissions (see SecretFile.h).
 #include "cloud/server/SecretFile.h"
+#include "cloud/server/RandomHex.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cloud {
-namespace {
-
-std::string randomHex(std::size_t bytes) {
-    std::string raw(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) return {};
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : raw) {
-        out += hex[static_cast<unsigned char>(c) >> 4];
-        out += hex[static_cast<unsigned char>(c) & 15];
-    }
-    return out;
-}
-
-}  // namespace
-
 bool SecretFile::load(const std::string& path, std::string& secret, std::string& error) {
     std::ifstream in(path);
     if (!in) {
