@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -157,14 +158,22 @@ TEST_F(ScaleOutTest, AGatewayKilledMidStreamLosesNoAcknowledgedWrite) {
         std::lock_guard lock(mutex);
         done = acked;
     }
-    // The writer's successor is a client of the other gateway.
+    // The writer's successor is a client of the other gateway. That gateway
+    // serves the location it listens to from its own copy, which the last
+    // changes published by the killed one may still be on their way to:
+    // read again until every acknowledged write is there (or the cap).
     auto reader = Client(1);
-    const json stored = Read(reader->Ref("stream"));
-    ASSERT_TRUE(stored.is_object()) << stored.dump();
+    json stored;
     std::vector<std::string> missing;
-    for (const auto& key : done) {
-        if (!stored.contains(key)) missing.push_back(key);
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        stored = Read(reader->Ref("stream"));
+        missing.clear();
+        for (const auto& key : done) {
+            if (!stored.is_object() || !stored.contains(key)) missing.push_back(key);
+        }
+    } while (!missing.empty() && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(stored.is_object()) << stored.dump();
     EXPECT_TRUE(missing.empty()) << missing.size() << " acknowledged writes missing, first " << missing.front();
     // The listener on the other gateway saw every acknowledged write too.
     const auto values = seen.WaitUntil([&](const std::vector<json>& v) {
