@@ -30,6 +30,7 @@ Component::~Component() = default;
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     Reconcile();
 }
 
@@ -43,6 +44,7 @@ bool Component::IsLive(bool objectActive) const {
 void Component::Destroy() {
     if (_destroyRequested) return;
     _destroyRequested = true;
+    Engine::Current().NoteHierarchyChange();
     Engine::Current().QueueDestroy(*this);
 }
 
@@ -130,6 +132,7 @@ void Component::NotifyQuit() {
 void Component::RunDestroyHooks() {
     if (_destroyHooksRun) return;
     _destroyRequested = true;
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     if (_enabledNotified) {
         _enabledNotified = false;
         CallHook(*this, "OnDisable", [this] { OnDisable(); });

@@ -154,7 +154,10 @@ void Engine::AdvanceTime(double deltaSeconds) {
 void Engine::RunStartAndUpdate() {
     // The buffers are kept between frames: an idle frame allocates nothing.
     std::vector<Ref<Component>>& live = _frameComponents;
-    CollectLiveComponents(live, _frameObjects);
+    if (_frameComponentsVersion != _hierarchyVersion) {
+        CollectLiveComponents(live, _frameObjects);
+        _frameComponentsVersion = _hierarchyVersion;
+    }
     // Every collected object was active in hierarchy; while no hook changes
     // the hierarchy, that still holds and needs no walk up per component.
     const std::uint64_t collected = _hierarchyVersion;
@@ -163,7 +166,6 @@ void Engine::RunStartAndUpdate() {
     const float delta = DeltaTime();
     for (const Ref<Component>& c : live)
         if (Component* component = c.Get()) component->RunUpdate(delta, _hierarchyVersion == collected);
-    live.clear();
 }
 
 void Engine::RunDestroyStep() {
@@ -216,6 +218,7 @@ void Engine::ApplySceneLoad() {
     DestroyAllIn({_activeScene.get()});
     _inFrame = false;
     _activeScene = std::make_unique<Scene>(load->name);
+    NoteHierarchyChange();
     if (load->populate) load->populate(*_activeScene);
 }
 
@@ -227,6 +230,8 @@ void Engine::QuitNow() {
     DestroyAllIn({_activeScene.get(), _persistentScene.get()});
     _inFrame = false;
     _quitDone = true;
+    _frameComponents.clear();
+    NoteHierarchyChange();
     _routines.Clear();
 }
 

@@ -135,8 +135,11 @@ public:
     [[nodiscard]] bool InFrame() const { return _inFrame; }
 
     [[nodiscard]] RoutineScheduler& Routines() { return _routines; }
-    // Called whenever an object is activated, deactivated or moved: the
-    // frame's update pass then checks each component's object again.
+    // Called by every change of what a frame updates (an object created,
+    // moved, activated, deactivated or destroyed; a component added,
+    // enabled, disabled or destroyed; a scene swapped): the next update pass
+    // collects its components afresh and checks each component's object
+    // again. While nothing changes, frames reuse the last collection.
     void NoteHierarchyChange() { ++_hierarchyVersion; }
     [[nodiscard]] Input& GetInput() { return _input; }
 
@@ -169,7 +172,8 @@ private:
     std::unique_ptr<Scene> _persistentScene;
     std::unique_ptr<FrameClock> _frameClock;
     RoutineScheduler _routines;
-    std::uint64_t _hierarchyVersion = 0;
+    std::uint64_t _hierarchyVersion = 1;
+    std::uint64_t _frameComponentsVersion = 0;  // what _frameComponents was collected at
     Input _input;
     std::vector<Ref<GameObject>> _destroyObjects;
     std::vector<Ref<Component>> _destroyComponents;

@@ -26,6 +26,7 @@ GameObject& GameObject::Create(std::string name, GameObject& parent) {
     GameObject& object = *created;
     object._parent = &parent;
     parent._children.push_back(std::move(created));
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     return object;
 }
 
@@ -135,6 +136,7 @@ void GameObject::Destroy() {
     CollectSubtree(subtree);
     for (GameObject* o : subtree)
         for (const auto& c : o->_components) c->_destroyRequested = true;
+    Engine::Current().NoteHierarchyChange();
     Engine::Current().QueueDestroy(*this);
 }
 
@@ -156,6 +158,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     added._gameObject = this;
     if (IsDestroyed()) added._destroyRequested = true;
     _components.push_back(std::move(component));
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     added.Reconcile();
 }
 
@@ -200,6 +203,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
     std::unique_ptr<GameObject> self = std::move(*it);
     siblings.erase(it);
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     _parent = nullptr;
     return self;
 }
@@ -210,6 +214,7 @@ void GameObject::RemoveComponent(Component& component) {
     if (it == _components.end()) return;
     std::unique_ptr<Component> removed = std::move(*it);
     _components.erase(it);
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 
 namespace engine {
@@ -27,6 +28,7 @@ void Scene::AddRoot(std::unique_ptr<GameObject> root) {
     root->_parent = nullptr;
     root->_scene = this;
     _roots.push_back(std::move(root));
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
 }
 
 std::unique_ptr<GameObject> Scene::TakeRoot(const GameObject& root) {
@@ -34,6 +36,7 @@ std::unique_ptr<GameObject> Scene::TakeRoot(const GameObject& root) {
     if (it == _roots.end()) return nullptr;
     std::unique_ptr<GameObject> taken = std::move(*it);
     _roots.erase(it);
+    if (Engine* engine = Engine::TryCurrent()) engine->NoteHierarchyChange();
     taken->_scene = nullptr;
     return taken;
 }

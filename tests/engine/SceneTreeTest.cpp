@@ -192,6 +192,40 @@ TEST_F(SceneTree, AnUpdateThatHidesOrMovesLaterObjectsStopsTheirUpdateInTheSameF
     EXPECT_EQ(Take(), (Calls{"c:OnDisable", "m:OnDisable", "k:Update"}));
 }
 
+TEST_F(SceneTree, IdleFramesReuseTheirUpdateListUntilSomethingChanges) {
+    GameObject& a = GameObject::Create("A");
+    AddRecorder(a, "a");
+    engine.Step(0.1);
+    engine.Step(0.1);  // nothing changed: the same list
+    Take();
+
+    GameObject& b = GameObject::Create("B", a);
+    Recorder& rb = AddRecorder(b, "b");
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"b:Awake", "b:OnEnable", "b:Start", "a:Update", "b:Update"}));
+
+    rb.SetEnabled(false);
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"b:OnDisable", "a:Update"}));
+    rb.SetEnabled(true);
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"b:OnEnable", "a:Update", "b:Update"}));
+
+    GameObject& hidden = GameObject::Create("Hidden");
+    hidden.SetActive(false);
+    ASSERT_TRUE(b.SetParent(&hidden));
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"b:OnDisable", "a:Update"}));
+
+    a.Destroy();
+    engine.Step(0.1);
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"a:OnDisable", "a:OnDestroy"}));
+    hidden.SetActive(true);
+    engine.Step(0.1);
+    EXPECT_EQ(Take(), (Calls{"b:OnEnable", "b:Update"}));
+}
+
 TEST_F(SceneTree, RefusesCyclesAndDyingObjects) {
     GameObject& a = GameObject::Create("A");
     GameObject& b = GameObject::Create("B", a);
