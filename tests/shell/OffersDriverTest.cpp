@@ -103,7 +103,8 @@ TEST_F(OffersDriver, TheSeasonalKingOffersShowOnTheirDatesWithTheirCountdowns) {
         EXPECT_EQ(hud["texts"]["Text:Menu:OfferKing:Sale"], c.sale);
         // The back key closes it as its Close button does.
         Send({{"cmd", "back"}});
-        EXPECT_TRUE(StepUntil([&] { return !Open("Window:OfferKing"); }, 2));
+        EXPECT_TRUE(StepUntil([&] { return !Open("Window:OfferKing"); }, 2))
+            << Send({{"cmd", "windows"}}).dump() << "\n" << game.LogText();
     }
     // The HUD's king button opens it again.
     Click("Button:Menu:OfferKing");
