@@ -6,7 +6,8 @@
 #   make play    build and open the game window (embedded cloud service)
 #   make bench   build and run the benchmarks
 #
-# JOBS sets the build parallelism (default: all cores). FAST=ON (the
+# JOBS sets the build parallelism (default: all cores), TEST_JOBS the tests'
+# (default: twice JOBS). FAST=ON (the
 # default) builds with unity batches and lighter code generation
 # (cmake/BuildSpeed.cmake); FAST=OFF gives one object per source, -O2 and
 # full debug information.
@@ -14,6 +15,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# Tests spend much of their time waiting for the processes and sockets they
+# drive, so twice as many run at once as there are build jobs.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_ARGS ?=
 FAST       ?= ON
 SPEED_ARGS  = -DQUIZMAP_UNITY=$(FAST) -DQUIZMAP_LIGHT=$(FAST)
@@ -48,14 +52,14 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test-fast: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The sanitizer build makes only the test programs and what they run.
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIZMAP_SANITIZE=ON -DQUIZMAP_BENCH=OFF -DQUIZMAP_WERROR=$(WERROR) $(SPEED_ARGS) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target quizmap_test_programs
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -LE no-asan
+	  ctest --output-on-failure -j $(TEST_JOBS) -LE no-asan
 
 test: test-fast test-asan
 
