@@ -7,10 +7,9 @@
 #   make bench   build and run the benchmarks
 #
 # JOBS sets the build parallelism (default: all cores), TEST_JOBS the tests'
-# (default: twice JOBS). FAST=ON (the
-# default) builds with unity batches and lighter code generation
-# (cmake/BuildSpeed.cmake); FAST=OFF gives one object per source, -O2 and
-# full debug information.
+# (default: twice JOBS). FAST=ON (the default) builds with unity batches and
+# lighter code generation (cmake/BuildSpeed.cmake); FAST=OFF gives one
+# object per source, -O2 and full debug information.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
