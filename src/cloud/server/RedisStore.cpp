@@ -126,6 +126,7 @@ struct RedisStore::WriteOp {
     std::int64_t nowMs = 0;
     WriteDone done;
     std::vector<Path> regions;   // the write's locations, cut at depth 2
+    std::vector<std::string> units;  // their unit names
     bool started = false;
     bool finished = false;
     std::uint64_t echoSeq = 0;   // reported once the subscriber has seen this sequence
@@ -200,6 +201,7 @@ void RedisStore::connectSubscriber() {
             _pending.insert(path);
         }
         _cache = Node();
+        _overlay.reset();
         _versions.clear();
         for (auto& op : _writes) op->echoSeq = 0;
         completeWrites();
@@ -292,28 +294,48 @@ void RedisStore::write(WriteRequest request, std::int64_t nowMs, WriteDone done)
     } else {
         op->regions.push_back(cut(request.path));
     }
+    for (const auto& region : op->regions) op->units.push_back(unitName(region));
     op->request = std::move(request);
     op->nowMs = nowMs;
     op->done = std::move(done);
-    _writes.push_back(std::move(op));
+    _writes.push_back(op);
+    _queued.push_back(std::move(op));
     startWrites();
 }
 
-void RedisStore::startWrites() {
-    for (std::size_t i = 0; i < _writes.size(); ++i) {
-        auto& op = _writes[i];
-        if (op->started) continue;
-        bool blocked = false;
-        for (std::size_t j = 0; j < i && !blocked; ++j) {
-            if (_writes[j]->finished) continue;
-            for (const auto& a : _writes[j]->regions) {
-                for (const auto& b : op->regions) blocked = blocked || a.contains(b) || b.contains(a);
-            }
-        }
-        if (blocked) continue;
-        op->started = true;
-        attempt(op);
+bool RedisStore::overlapsAny(const std::map<std::string, int>& units, const std::string& name) {
+    if (units.empty()) return false;
+    for (const auto& prefix : prefixesOf(name)) {
+        if (units.count(prefix)) return true;
     }
+    if (name.empty()) return true;
+    const std::string below = name + "/";
+    const auto it = units.lower_bound(below);
+    return it != units.end() && it->first.compare(0, below.size(), below) == 0;
+}
+
+void RedisStore::startWrites() {
+    // A queued write waits while a running write, or an earlier queued one,
+    // overlaps it. Only the queued writes are walked, and each overlap test
+    // is a few lookups, so a long queue of writes waiting to be reported
+    // costs nothing here.
+    std::map<std::string, int> earlier;  // units of earlier queued writes still waiting
+    std::vector<std::shared_ptr<WriteOp>> startable;
+    for (auto it = _queued.begin(); it != _queued.end();) {
+        const auto& op = *it;
+        bool blocked = false;
+        for (const auto& name : op->units) blocked = blocked || overlapsAny(_running, name) || overlapsAny(earlier, name);
+        if (blocked) {
+            for (const auto& name : op->units) ++earlier[name];
+            ++it;
+            continue;
+        }
+        for (const auto& name : op->units) ++_running[name];
+        op->started = true;
+        startable.push_back(op);
+        it = _queued.erase(it);
+    }
+    for (const auto& op : startable) attempt(op);
 }
 
 void RedisStore::attempt(const std::shared_ptr<WriteOp>& op) {
@@ -437,8 +459,13 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
 }
 
 void RedisStore::finish(const std::shared_ptr<WriteOp>& op, WriteResult result) {
+    if (op->finished) return;
     op->result = std::move(result);
     op->finished = true;
+    for (const auto& name : op->started ? op->units : std::vector<std::string>()) {
+        const auto it = _running.find(name);
+        if (it != _running.end() && --it->second <= 0) _running.erase(it);
+    }
     completeWrites();
     startWrites();
 }
@@ -485,6 +512,7 @@ void RedisStore::prepareRead(const Path& path, std::function<void()> ready) {
                 if (coveredReady(unit.name)) continue;
                 Loose& loose = _loose[unit.name];
                 loose.node = tree.at(unitPath(unit.name));
+                _overlay.reset();
                 ++loose.holds;
                 held.push_back(unit.name);
             }
@@ -500,16 +528,23 @@ void RedisStore::inspect(const std::function<void(const Node& tree)>& inspect) {
         inspect(_cache);
         return;
     }
-    Node tree = _cache;  // shares structure: only the paths set below are copied
-    for (const auto& [name, loose] : _loose) {
-        if (coveredReady(name)) continue;
-        if (isFull(name)) {
-            tree.set(unitPath(name), loose.node);
-        } else if (loose.node.isLeaf()) {
-            tree.set(unitPath(name), loose.node);
+    // The cache with the loose units laid over it, made again only after
+    // either changed: the re-check of many listens after a write inspects
+    // once per listen, and each lay-over copies the maps on its way (the
+    // Users map of every player, for a player's unit).
+    if (!_overlay) {
+        Node tree = _cache;  // shares structure: only the paths set below are copied
+        for (const auto& [name, loose] : _loose) {
+            if (coveredReady(name)) continue;
+            if (isFull(name)) {
+                tree.set(unitPath(name), loose.node);
+            } else if (loose.node.isLeaf()) {
+                tree.set(unitPath(name), loose.node);
+            }
         }
+        _overlay = std::move(tree);
     }
-    inspect(tree);
+    inspect(*_overlay);
 }
 
 void RedisStore::pruneLoose() {
@@ -518,6 +553,7 @@ void RedisStore::pruneLoose() {
         // that listen again meanwhile.
         if (it->second.holds <= 0 && !coveredPending(it->first)) {
             it = _loose.erase(it);
+            _overlay.reset();
         } else {
             ++it;
         }
@@ -697,6 +733,7 @@ void RedisStore::installWatch(const Path& path, const Fetched& fetched) {
         if (!regionCovers(region, unit.name) || coveredReady(unit.name)) continue;
         const Path at = unitPath(unit.name);
         Node value = tree.at(at);
+        _overlay.reset();
         if (isFull(unit.name)) {
             _cache.set(at, std::move(value));
         } else if (value.isLeaf()) {
@@ -729,6 +766,7 @@ void RedisStore::installWatch(const Path& path, const Fetched& fetched) {
 void RedisStore::setCoverage(const Path& path, int delta) {
     const std::string region = unitName(path);
     if ((_readyRegions[region] += delta) <= 0) _readyRegions.erase(region);
+    _overlay.reset();
 }
 
 bool RedisStore::coveredReady(const std::string& unit) const {
@@ -820,6 +858,7 @@ void RedisStore::applyMessage(const Message& message) {
     }
     if (change.entries.empty()) return;
     for (const auto& [path, value] : change.entries) _cache.set(path, value);
+    _overlay.reset();
     if (_listener) {
         change.read = [this](const Path& at) { return _cache.at(at); };
         _listener(change);
@@ -844,6 +883,7 @@ void RedisStore::dropUncovered(const Path& path) {
         if (coveredReady(name)) continue;
         const Path at = unitPath(name);
         if (isFull(name) || _cache.at(at).isLeaf()) _cache.set(at, Node());
+        _overlay.reset();
         _versions.erase(name);
     }
 }
