@@ -127,6 +127,7 @@ struct RedisStore::WriteOp {
     WriteDone done;
     std::vector<Path> regions;   // the write's locations, cut at depth 2
     std::vector<std::string> units;  // their unit names
+    std::uint64_t id = 0;        // call order
     bool started = false;
     bool finished = false;
     std::uint64_t echoSeq = 0;   // reported once the subscriber has seen this sequence
@@ -298,9 +299,15 @@ void RedisStore::write(WriteRequest request, std::int64_t nowMs, WriteDone done)
     op->request = std::move(request);
     op->nowMs = nowMs;
     op->done = std::move(done);
+    op->id = ++_lastWriteId;
     _writes.push_back(op);
-    _queued.push_back(std::move(op));
-    startWrites();
+    if (mayStart(*op)) {
+        startNow(op);
+        attempt(op);
+        return;
+    }
+    for (const auto& name : op->units) _queuedUnits[name].insert(op->id);
+    _queued.emplace(op->id, std::move(op));
 }
 
 bool RedisStore::overlapsAny(const std::map<std::string, int>& units, const std::string& name) {
@@ -314,26 +321,58 @@ bool RedisStore::overlapsAny(const std::map<std::string, int>& units, const std:
     return it != units.end() && it->first.compare(0, below.size(), below) == 0;
 }
 
-void RedisStore::startWrites() {
-    // A queued write waits while a running write, or an earlier queued one,
-    // overlaps it. Only the queued writes are walked, and each overlap test
-    // is a few lookups, so a long queue of writes waiting to be reported
-    // costs nothing here.
-    std::map<std::string, int> earlier;  // units of earlier queued writes still waiting
-    std::vector<std::shared_ptr<WriteOp>> startable;
-    for (auto it = _queued.begin(); it != _queued.end();) {
-        const auto& op = *it;
-        bool blocked = false;
-        for (const auto& name : op->units) blocked = blocked || overlapsAny(_running, name) || overlapsAny(earlier, name);
-        if (blocked) {
-            for (const auto& name : op->units) ++earlier[name];
-            ++it;
-            continue;
+template <typename Visit>
+void RedisStore::forQueuedOverlapping(const std::string& name, Visit visit) const {
+    // Queued writes at `name`, above it, and below it.
+    for (const auto& prefix : prefixesOf(name)) {
+        if (const auto it = _queuedUnits.find(prefix); it != _queuedUnits.end()) visit(it->second);
+    }
+    const std::string below = name.empty() ? std::string() : name + "/";
+    for (auto it = _queuedUnits.lower_bound(below); it != _queuedUnits.end(); ++it) {
+        if (it->first.compare(0, below.size(), below) != 0) break;
+        if (!it->first.empty() && it->first != name) visit(it->second);
+    }
+}
+
+bool RedisStore::mayStart(const WriteOp& op) const {
+    // A write waits while a running write, or an earlier queued one,
+    // overlaps it; each test is a few lookups in the unit indexes, so a long
+    // queue costs nothing per write.
+    for (const auto& name : op.units) {
+        if (overlapsAny(_running, name)) return false;
+        bool earlier = false;
+        forQueuedOverlapping(name, [&](const std::set<std::uint64_t>& ids) { earlier = earlier || *ids.begin() < op.id; });
+        if (earlier) return false;
+    }
+    return true;
+}
+
+void RedisStore::startNow(const std::shared_ptr<WriteOp>& op) {
+    for (const auto& name : op->units) {
+        ++_running[name];
+        if (const auto it = _queuedUnits.find(name); it != _queuedUnits.end()) {
+            it->second.erase(op->id);
+            if (it->second.empty()) _queuedUnits.erase(it);
         }
-        for (const auto& name : op->units) ++_running[name];
-        op->started = true;
-        startable.push_back(op);
-        it = _queued.erase(it);
+    }
+    _queued.erase(op->id);
+    op->started = true;
+}
+
+void RedisStore::startAfter(const WriteOp& finished) {
+    // Only the queued writes that overlap the finished one can have been
+    // waiting for it; they start in call order.
+    std::set<std::uint64_t> candidates;
+    for (const auto& name : finished.units) {
+        forQueuedOverlapping(name, [&](const std::set<std::uint64_t>& ids) { candidates.insert(ids.begin(), ids.end()); });
+    }
+    std::vector<std::shared_ptr<WriteOp>> startable;
+    for (const auto id : candidates) {
+        const auto it = _queued.find(id);
+        if (it == _queued.end() || !mayStart(*it->second)) continue;
+        auto op = it->second;
+        startNow(op);
+        startable.push_back(std::move(op));
     }
     for (const auto& op : startable) attempt(op);
 }
@@ -467,7 +506,7 @@ void RedisStore::finish(const std::shared_ptr<WriteOp>& op, WriteResult result) 
         if (it != _running.end() && --it->second <= 0) _running.erase(it);
     }
     completeWrites();
-    startWrites();
+    if (op->started) startAfter(*op);
 }
 
 void RedisStore::completeWrites() {
