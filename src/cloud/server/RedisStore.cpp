@@ -440,7 +440,10 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
     for (const auto& name : candidates) {
         Node value = tree.at(unitPath(name));
         if (!isFull(name) && !value.isLeaf()) value = Node();
-        std::string text = value.isNull() ? std::string() : value.dump();
+        // Straight from the tree: building a JSON value first cost a gateway
+        // half its core thread on rooms of a few kilobytes.
+        std::string text;
+        if (!value.isNull()) value.appendJson(text);
         const auto before = old.find(name);
         if (text == (before == old.end() ? std::string() : before->second->json)) continue;
         units.push_back(name);
