@@ -9,7 +9,7 @@
 #
 # Settings (environment): BUILD (the build folder, default <repo>/build),
 # GATEWAYS, PLAYERS, DURATION (steady seconds, 15), QUESTION_MS (3000),
-# THINK_MS (1500), REDIS_CORES (2), GATEWAY_CORES (colon-separated, one
+# THINK_MS (1500), THINK_JITTER_MS (1000), REDIS_CORES (2), GATEWAY_CORES (colon-separated, one
 # list per gateway: "3:4:5:6"), CLIENT_CORES (7-14), IO_THREADS (each
 # gateway's, 1), LANGUAGES (the eight online ones), OUT (a fresh folder
 # under /tmp). Redis's append-only file and the gateways' folders are on
@@ -25,6 +25,7 @@ PLAYERS="${PLAYERS:-2000 4000}"
 DURATION="${DURATION:-15}"
 QUESTION_MS="${QUESTION_MS:-3000}"
 THINK_MS="${THINK_MS:-1500}"
+THINK_JITTER_MS="${THINK_JITTER_MS:-1000}"
 REDIS_CORES="${REDIS_CORES:-2}"
 GATEWAY_CORES="${GATEWAY_CORES:-3:4:5:6}"
 CLIENT_CORES="${CLIENT_CORES:-7-14}"
@@ -55,7 +56,7 @@ run() {
   taskset -c "$CLIENT_CORES" "$BUILD/tools/quizmap-load" --targets "$targets" --players "$n" \
     --threads "$(taskset -c "$CLIENT_CORES" nproc)" \
     --languages "$LANGUAGES" --duration "$DURATION" --question-ms "$QUESTION_MS" --think-ms "$THINK_MS" \
-    --ramp-timeout $((30 + n / 40)) --service-pid "$pids" --quiet --report "$OUT/report-$g-$n.json" \
+    --think-jitter-ms "$THINK_JITTER_MS" --ramp-timeout $((30 + n / 40)) --service-pid "$pids" --quiet --report "$OUT/report-$g-$n.json" \
     > "$OUT/report-$g-$n.txt" || true
   for i in $(seq 0 $((g - 1))); do cp "$dir/gateway-$i/gateway.log" "$OUT/gateway-$g-$n-$i.log" 2>/dev/null || true; done
   kill "$script" 2>/dev/null || true
