@@ -113,21 +113,18 @@ struct SyncClient {
 
 void BM_WritesOneConnection(benchmark::State& state) {
     // 1: journal with fsync, 0: without, 2: Redis, 3: Redis with every
-    // path in a key of its own (2 rewrites one key of 1000 children), 4: as
-    // 3 with 2,000 writes in flight (a gateway with many players writing at
-    // once: the queue of writes waiting for their turn must stay cheap).
+    // path in a key of its own (2 rewrites one key of 1000 children).
     ServerProcess server(state.range(0) == 1, state.range(0) >= 2);
-    const bool spread = state.range(0) >= 3;
-    const std::int64_t keys = state.range(0) == 4 ? 10000 : 1000;
-    auto path = [spread, keys](std::int64_t n) {
-        return spread ? "/bench" + std::to_string(n % keys) + "/w" : "/bench/w/" + std::to_string(n % 1000);
+    const bool spread = state.range(0) == 3;
+    auto path = [spread](std::int64_t n) {
+        return spread ? "/bench" + std::to_string(n % 1000) + "/w" : "/bench/w/" + std::to_string(n % 1000);
     };
     if (server.port == 0) {
         state.SkipWithError("the service did not start");
         return;
     }
     SyncClient client(server);
-    const int window = state.range(0) == 4 ? 2000 : 64;
+    constexpr int window = 64;
     std::int64_t r = 10;
     for (auto _ : state) {
         for (int i = 0; i < window; ++i) {
@@ -137,10 +134,10 @@ void BM_WritesOneConnection(benchmark::State& state) {
         r += window;
     }
     state.SetItemsProcessed(state.iterations() * window);
-    const char* labels[] = {"no fsync", "fsync", "redis, one key", "redis, a key each", "redis, a key each, 2000 in flight"};
+    const char* labels[] = {"no fsync", "fsync", "redis, one key", "redis, a key each"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_WritesOneConnection)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritesOneConnection)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Listening connections on client io threads; each records when the push of
 // write number `seq` arrives.
