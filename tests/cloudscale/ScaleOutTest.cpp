@@ -7,7 +7,8 @@
 // them), and the matchmaking services of both gateways racing for the
 // same entries (each entry gets one room, and the other service takes over
 // when the active one dies, with the rooms it had formed); a write under a
-// lease that passed on is refused.
+// lease that passed on is refused; overlapping writes sent at once through
+// one gateway apply in the order they came.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -187,6 +188,47 @@ TEST_F(ScaleOutTest, AGatewayKilledMidStreamLosesNoAcknowledgedWrite) {
     for (const auto& key : done) EXPECT_TRUE(values.back().contains(key)) << key;
     writer.reset();
     registration.Remove();
+}
+
+TEST_F(ScaleOutTest, OverlappingWritesSentAtOnceApplyInTheOrderTheyCame) {
+    // Writes at a unit, at several units, above the units and below them,
+    // sent without waiting: each must see the ones before it that overlap.
+    StartGateway(0);
+    StartGateway(1);
+    auto writer = Client(0);
+    json expected = json::object();
+    Collect<bool> acks;
+    constexpr int kWrites = 240;
+    for (int i = 0; i < kWrites; ++i) {
+        auto done = [&](const DatabaseError& e) { acks.Add(!e); };
+        switch (i % 4) {
+            case 0:  // one unit
+                writer->Ref("order/a").SetValue(json{{"x", i}}, done);
+                expected["a"] = json{{"x", i}};
+                break;
+            case 1:  // two units in one update
+                writer->Ref("order").UpdateChildren(json{{"a/x", i}, {"b/x", i}}, done);
+                expected["a"]["x"] = i;
+                expected["b"]["x"] = i;
+                break;
+            case 2:  // below a unit
+                writer->Ref("order/b/y").SetValue(i, done);
+                expected["b"]["y"] = i;
+                break;
+            default:  // above the units: replaces them all
+                if (i % 24 == 3) {
+                    writer->Ref("order").SetValue(json{{"c", i}}, done);
+                    expected = json{{"c", i}};
+                } else {
+                    writer->Ref("order/c").SetValue(i, done);
+                    expected["c"] = i;
+                }
+        }
+    }
+    const auto results = acks.WaitForCount(kWrites, std::chrono::seconds(60));
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(kWrites));
+    for (const bool ok : results) EXPECT_TRUE(ok);
+    EXPECT_EQ(Read(Client(1)->Ref("order")), expected);
 }
 
 TEST_F(ScaleOutTest, AWriteUnderALeaseThatPassedOnIsRefused) {

@@ -126,6 +126,8 @@ struct RedisStore::WriteOp {
     std::int64_t nowMs = 0;
     WriteDone done;
     std::vector<Path> regions;   // the write's locations, cut at depth 2
+    std::vector<std::string> units;  // their unit names
+    std::uint64_t id = 0;        // call order
     bool started = false;
     bool finished = false;
     std::uint64_t echoSeq = 0;   // reported once the subscriber has seen this sequence
@@ -200,6 +202,7 @@ void RedisStore::connectSubscriber() {
             _pending.insert(path);
         }
         _cache = Node();
+        _overlay.reset();
         _versions.clear();
         for (auto& op : _writes) op->echoSeq = 0;
         completeWrites();
@@ -292,28 +295,86 @@ void RedisStore::write(WriteRequest request, std::int64_t nowMs, WriteDone done)
     } else {
         op->regions.push_back(cut(request.path));
     }
+    for (const auto& region : op->regions) op->units.push_back(unitName(region));
     op->request = std::move(request);
     op->nowMs = nowMs;
     op->done = std::move(done);
-    _writes.push_back(std::move(op));
-    startWrites();
+    op->id = ++_lastWriteId;
+    _writes.push_back(op);
+    if (mayStart(*op)) {
+        startNow(op);
+        attempt(op);
+        return;
+    }
+    for (const auto& name : op->units) _queuedUnits[name].insert(op->id);
+    _queued.emplace(op->id, std::move(op));
 }
 
-void RedisStore::startWrites() {
-    for (std::size_t i = 0; i < _writes.size(); ++i) {
-        auto& op = _writes[i];
-        if (op->started) continue;
-        bool blocked = false;
-        for (std::size_t j = 0; j < i && !blocked; ++j) {
-            if (_writes[j]->finished) continue;
-            for (const auto& a : _writes[j]->regions) {
-                for (const auto& b : op->regions) blocked = blocked || a.contains(b) || b.contains(a);
-            }
-        }
-        if (blocked) continue;
-        op->started = true;
-        attempt(op);
+bool RedisStore::overlapsAny(const std::map<std::string, int>& units, const std::string& name) {
+    if (units.empty()) return false;
+    for (const auto& prefix : prefixesOf(name)) {
+        if (units.count(prefix)) return true;
     }
+    if (name.empty()) return true;
+    const std::string below = name + "/";
+    const auto it = units.lower_bound(below);
+    return it != units.end() && it->first.compare(0, below.size(), below) == 0;
+}
+
+template <typename Visit>
+void RedisStore::forQueuedOverlapping(const std::string& name, Visit visit) const {
+    // Queued writes at `name`, above it, and below it.
+    for (const auto& prefix : prefixesOf(name)) {
+        if (const auto it = _queuedUnits.find(prefix); it != _queuedUnits.end()) visit(it->second);
+    }
+    const std::string below = name.empty() ? std::string() : name + "/";
+    for (auto it = _queuedUnits.lower_bound(below); it != _queuedUnits.end(); ++it) {
+        if (it->first.compare(0, below.size(), below) != 0) break;
+        if (!it->first.empty() && it->first != name) visit(it->second);
+    }
+}
+
+bool RedisStore::mayStart(const WriteOp& op) const {
+    // A write waits while a running write, or an earlier queued one,
+    // overlaps it; each test is a few lookups in the unit indexes, so a long
+    // queue costs nothing per write.
+    for (const auto& name : op.units) {
+        if (overlapsAny(_running, name)) return false;
+        bool earlier = false;
+        forQueuedOverlapping(name, [&](const std::set<std::uint64_t>& ids) { earlier = earlier || *ids.begin() < op.id; });
+        if (earlier) return false;
+    }
+    return true;
+}
+
+void RedisStore::startNow(const std::shared_ptr<WriteOp>& op) {
+    for (const auto& name : op->units) {
+        ++_running[name];
+        if (const auto it = _queuedUnits.find(name); it != _queuedUnits.end()) {
+            it->second.erase(op->id);
+            if (it->second.empty()) _queuedUnits.erase(it);
+        }
+    }
+    _queued.erase(op->id);
+    op->started = true;
+}
+
+void RedisStore::startAfter(const WriteOp& finished) {
+    // Only the queued writes that overlap the finished one can have been
+    // waiting for it; they start in call order.
+    std::set<std::uint64_t> candidates;
+    for (const auto& name : finished.units) {
+        forQueuedOverlapping(name, [&](const std::set<std::uint64_t>& ids) { candidates.insert(ids.begin(), ids.end()); });
+    }
+    std::vector<std::shared_ptr<WriteOp>> startable;
+    for (const auto id : candidates) {
+        const auto it = _queued.find(id);
+        if (it == _queued.end() || !mayStart(*it->second)) continue;
+        auto op = it->second;
+        startNow(op);
+        startable.push_back(std::move(op));
+    }
+    for (const auto& op : startable) attempt(op);
 }
 
 void RedisStore::attempt(const std::shared_ptr<WriteOp>& op) {
@@ -379,7 +440,10 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
     for (const auto& name : candidates) {
         Node value = tree.at(unitPath(name));
         if (!isFull(name) && !value.isLeaf()) value = Node();
-        std::string text = value.isNull() ? std::string() : value.dump();
+        // Straight from the tree: building a JSON value first cost a gateway
+        // half its core thread on rooms of a few kilobytes.
+        std::string text;
+        if (!value.isNull()) value.appendJson(text);
         const auto before = old.find(name);
         if (text == (before == old.end() ? std::string() : before->second->json)) continue;
         units.push_back(name);
@@ -437,10 +501,15 @@ void RedisStore::commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetch
 }
 
 void RedisStore::finish(const std::shared_ptr<WriteOp>& op, WriteResult result) {
+    if (op->finished) return;
     op->result = std::move(result);
     op->finished = true;
+    for (const auto& name : op->started ? op->units : std::vector<std::string>()) {
+        const auto it = _running.find(name);
+        if (it != _running.end() && --it->second <= 0) _running.erase(it);
+    }
     completeWrites();
-    startWrites();
+    if (op->started) startAfter(*op);
 }
 
 void RedisStore::completeWrites() {
@@ -485,6 +554,7 @@ void RedisStore::prepareRead(const Path& path, std::function<void()> ready) {
                 if (coveredReady(unit.name)) continue;
                 Loose& loose = _loose[unit.name];
                 loose.node = tree.at(unitPath(unit.name));
+                _overlay.reset();
                 ++loose.holds;
                 held.push_back(unit.name);
             }
@@ -500,16 +570,23 @@ void RedisStore::inspect(const std::function<void(const Node& tree)>& inspect) {
         inspect(_cache);
         return;
     }
-    Node tree = _cache;  // shares structure: only the paths set below are copied
-    for (const auto& [name, loose] : _loose) {
-        if (coveredReady(name)) continue;
-        if (isFull(name)) {
-            tree.set(unitPath(name), loose.node);
-        } else if (loose.node.isLeaf()) {
-            tree.set(unitPath(name), loose.node);
+    // The cache with the loose units laid over it, made again only after
+    // either changed: the re-check of many listens after a write inspects
+    // once per listen, and each lay-over copies the maps on its way (the
+    // Users map of every player, for a player's unit).
+    if (!_overlay) {
+        Node tree = _cache;  // shares structure: only the paths set below are copied
+        for (const auto& [name, loose] : _loose) {
+            if (coveredReady(name)) continue;
+            if (isFull(name)) {
+                tree.set(unitPath(name), loose.node);
+            } else if (loose.node.isLeaf()) {
+                tree.set(unitPath(name), loose.node);
+            }
         }
+        _overlay = std::move(tree);
     }
-    inspect(tree);
+    inspect(*_overlay);
 }
 
 void RedisStore::pruneLoose() {
@@ -518,6 +595,7 @@ void RedisStore::pruneLoose() {
         // that listen again meanwhile.
         if (it->second.holds <= 0 && !coveredPending(it->first)) {
             it = _loose.erase(it);
+            _overlay.reset();
         } else {
             ++it;
         }
@@ -697,6 +775,7 @@ void RedisStore::installWatch(const Path& path, const Fetched& fetched) {
         if (!regionCovers(region, unit.name) || coveredReady(unit.name)) continue;
         const Path at = unitPath(unit.name);
         Node value = tree.at(at);
+        _overlay.reset();
         if (isFull(unit.name)) {
             _cache.set(at, std::move(value));
         } else if (value.isLeaf()) {
@@ -729,6 +808,7 @@ void RedisStore::installWatch(const Path& path, const Fetched& fetched) {
 void RedisStore::setCoverage(const Path& path, int delta) {
     const std::string region = unitName(path);
     if ((_readyRegions[region] += delta) <= 0) _readyRegions.erase(region);
+    _overlay.reset();
 }
 
 bool RedisStore::coveredReady(const std::string& unit) const {
@@ -820,6 +900,7 @@ void RedisStore::applyMessage(const Message& message) {
     }
     if (change.entries.empty()) return;
     for (const auto& [path, value] : change.entries) _cache.set(path, value);
+    _overlay.reset();
     if (_listener) {
         change.read = [this](const Path& at) { return _cache.at(at); };
         _listener(change);
@@ -844,6 +925,7 @@ void RedisStore::dropUncovered(const Path& path) {
         if (coveredReady(name)) continue;
         const Path at = unitPath(name);
         if (isFull(name) || _cache.at(at).isLeaf()) _cache.set(at, Node());
+        _overlay.reset();
         _versions.erase(name);
     }
 }

@@ -122,7 +122,13 @@ private:
     void fetch(const std::vector<Path>& regions, FetchDone done, bool useKnown = true);
     Node buildTree(const Fetched& fetched);
 
-    void startWrites();
+    // Whether `name` lies at, above or below one of `units` (unit names).
+    static bool overlapsAny(const std::map<std::string, int>& units, const std::string& name);
+    template <typename Visit>
+    void forQueuedOverlapping(const std::string& name, Visit visit) const;
+    bool mayStart(const WriteOp& op) const;
+    void startNow(const std::shared_ptr<WriteOp>& op);
+    void startAfter(const WriteOp& finished);
     void attempt(const std::shared_ptr<WriteOp>& op);
     void commit(const std::shared_ptr<WriteOp>& op, const Fetched& fetched);
     void finish(const std::shared_ptr<WriteOp>& op, WriteResult result);
@@ -160,6 +166,10 @@ private:
     ChangeListener _listener;
 
     std::deque<std::shared_ptr<WriteOp>> _writes;   // in call order, until reported
+    std::map<std::uint64_t, std::shared_ptr<WriteOp>> _queued;  // not started yet, by call order
+    std::map<std::string, std::set<std::uint64_t>> _queuedUnits;  // their units
+    std::uint64_t _lastWriteId = 0;
+    std::map<std::string, int> _running;            // units of started writes not finished yet
     std::uint64_t _processedSeq = 0;                 // highest sequence seen on the subscriber
 
     Node _cache;                                     // the units of ready watches
@@ -173,6 +183,7 @@ private:
         int holds = 0;
     };
     std::map<std::string, Loose> _loose;             // fetched for access checks
+    std::optional<Node> _overlay;                    // _cache with _loose over it, until either changes
     // Units as last read or written here, by version: a write to a large
     // unit fetches only its version when it is unchanged, and parses nothing.
     struct Known {
