@@ -203,8 +203,14 @@ bool HeadlessDriver::NetworkWorkPending() {
     if (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start) return true;
     online::FireBaseController* cloud = online::FireBaseController::Instance();
     if (cloud == nullptr) return false;
-    return cloud->GetFireBaseStatus() == TaskStatus::Start || cloud->GetInitUserDataStatus() == TaskStatus::Start ||
-           cloud->GetServerTimeStatus() == TaskStatus::Start;
+    if (cloud->GetFireBaseStatus() == TaskStatus::Start || cloud->GetInitUserDataStatus() == TaskStatus::Start ||
+        cloud->GetServerTimeStatus() == TaskStatus::Start)
+        return true;
+    // A room read: the room's start time is judged against the clock when
+    // the answer comes, so game time waits for it as a phone's would not run
+    // ahead of its network.
+    const online::RoomSession* room = cloud->GetRoom();
+    return room != nullptr && room->IsReadingRoom();
 }
 
 void HeadlessDriver::DrainNetwork() {

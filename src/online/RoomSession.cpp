@@ -158,8 +158,10 @@ void RoomSession::StartGame(const Snapshot& value) {
     GetGameData = false;
     std::weak_ptr<bool> alive = _alive;
     const std::string wanted = gid;
+    _roomReadPending = true;
     _userGameReference.GetValue([this, alive, wanted](const DatabaseError& e, const Snapshot& room) {
         if (!alive.lock()) return;
+        _roomReadPending = false;
         if (e) {
             Error(e.Message().empty() ? e.Code() : e.Message());
             return;

@@ -75,6 +75,9 @@ public:
     [[nodiscard]] bool IsPlayerAnswer() const { return isPlayerAnswer; }
     // load_next_questions transactions sent and not yet answered.
     [[nodiscard]] int LoadRequestsInFlight() const { return *_loadInFlight; }
+    // The room named by gameId is being read (its start time is judged
+    // against the clock when the answer comes).
+    [[nodiscard]] bool IsReadingRoom() const { return _roomReadPending; }
 
     // [SECTION] state (read by tests and the facade)
     std::string _currentGame;
@@ -98,6 +101,7 @@ private:
     void WriteMessage(const nlohmann::json& message);
 
     FireBaseCore& _core;
+    bool _roomReadPending = false;
     std::string _uid;
     std::string _lang;
     RoomHooks _hooks;
