@@ -472,7 +472,7 @@ void ClientSession::recheckListensAt(ServerContext& context, std::vector<Path> s
             governed.push_back(std::move(session));
         }
     }
-    for (const auto& session : governed) session->recheckListens();
+    for (const auto& session : governed) session->recheckListens(&scopes);
 }
 
 void ClientSession::applyRole(Role role) {
@@ -497,13 +497,29 @@ void ClientSession::applyRole(Role role) {
     recheckListens();
 }
 
-void ClientSession::recheckListens() {
+void ClientSession::recheckListens(const std::vector<Path>* scopes) {
     if (_closed || _listens.empty() || (mayAccessData() && !rulesApply())) return;
     std::vector<std::string> revoked;
     const bool access = mayAccessData();
-    const json auth = rulesAuth();  // built once for every listen
-    for (const auto& [key, entry] : _listens) {
-        if (!access || (rulesApply() && !mayRead(entry.path, auth))) revoked.push_back(key);
+    const auto inScope = [scopes](const Path& path) {
+        return !scopes || std::any_of(scopes->begin(), scopes->end(), [&path](const Path& s) { return s.contains(path); });
+    };
+    if (!access) {
+        for (const auto& [key, entry] : _listens) revoked.push_back(key);
+    } else {
+        // One auth, one tree, one now for every listen: each read rule on
+        // their ways is evaluated once (the listens of a room share them).
+        const json auth = rulesAuth();
+        const std::int64_t now = _context.clock.nowMs();
+        rules::RuleSet::ReadMemo memo;
+        _context.store.inspect([&](const Node& tree) {
+            for (const auto& [key, entry] : _listens) {
+                if (!inScope(entry.path) || _context.rules->canRead(auth, tree, entry.path, now, memo)) continue;
+                revoked.push_back(key);
+                _context.log.info("read_denied",
+                                  {{"conn", std::to_string(_id)}, {"uid", _uid}, {"path", entry.path.toString()}});
+            }
+        });
     }
     for (const auto& key : revoked) {
         const auto it = _listens.find(key);

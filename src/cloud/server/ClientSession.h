@@ -163,7 +163,9 @@ private:
     void onWrite(boost::beast::error_code ec, std::size_t bytes);
     void finish();
     void applyRole(Role role);
-    void recheckListens();
+    // Every listen, or (a change's re-check) only those at or below one of
+    // `scopes`: the read rules that decide the others cannot read the change.
+    void recheckListens(const std::vector<Path>* scopes = nullptr);
     void maybeRead();
     std::size_t pendingWork() const { return _requests.size() + _pendingWrites; }
     static void enforceTotalOutput(ServerContext& context);  // core
