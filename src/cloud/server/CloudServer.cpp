@@ -81,11 +81,13 @@ bool CloudServer::start(std::string& error) {
     _context->expireDueAuth = [ctx = _context.get()] { ClientSession::expireDue(*ctx); };
     _store->subscribe([this, ctx = _context.get()](const Change& change) {
         ClientSession::expireDue(*ctx);
-        ctx->listens.dispatch(change, [ctx](std::uint64_t connection, const ListenIndex::Message& message) {
+        ClientSession::Outgoing pushes;
+        ctx->listens.dispatch(change, [ctx, &pushes](std::uint64_t connection, const ListenIndex::Message& message) {
             const auto it = ctx->sessions.find(connection);
             if (it == ctx->sessions.end()) return;
-            if (auto session = it->second.lock()) session->send(message);
+            if (auto session = it->second.lock()) pushes.emplace_back(std::move(session), message);
         });
+        ClientSession::sendEach(std::move(pushes));
         if (_rules) {
             for (const auto& [path, value] : change.entries) _recheckScopes.push_back(_rules->recheckScope(path));
         }
