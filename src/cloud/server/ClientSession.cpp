@@ -396,9 +396,13 @@ bool ClientSession::rulesApply() const {
     return _context.rules != nullptr && (_role == Role::None || _role == Role::Player);
 }
 
-nlohmann::json ClientSession::rulesAuth() const {
-    if (_role != Role::Player) return nullptr;
-    return {{"uid", _uid}, {"provider", "anonymous"}, {"token", _claims}};
+std::shared_ptr<const nlohmann::json> ClientSession::rulesAuthShared() const {
+    static const auto none = std::make_shared<const json>();
+    if (_role != Role::Player) return none;
+    if (!_rulesAuth) {
+        _rulesAuth = std::make_shared<const json>(json{{"uid", _uid}, {"provider", "anonymous"}, {"token", _claims}});
+    }
+    return _rulesAuth;
 }
 
 bool ClientSession::mayRead(const Path& path) {
@@ -465,11 +469,12 @@ void ClientSession::recheckListensAt(ServerContext& context, std::vector<Path> s
             governed.push_back(std::move(session));
         }
     }
-    for (const auto& session : governed) session->recheckListens();
+    for (const auto& session : governed) session->recheckListens(&scopes);
 }
 
 void ClientSession::applyRole(Role role) {
     _role = role;
+    _rulesAuth.reset();
     if (role != Role::None) {
         _everAuthenticated = true;
         onIo([self = shared_from_this()] { self->_authDeadline.cancel(); });
@@ -490,13 +495,29 @@ void ClientSession::applyRole(Role role) {
     recheckListens();
 }
 
-void ClientSession::recheckListens() {
+void ClientSession::recheckListens(const std::vector<Path>* scopes) {
     if (_closed || _listens.empty() || (mayAccessData() && !rulesApply())) return;
     std::vector<std::string> revoked;
     const bool access = mayAccessData();
-    const json auth = rulesAuth();  // built once for every listen
-    for (const auto& [key, entry] : _listens) {
-        if (!access || (rulesApply() && !mayRead(entry.path, auth))) revoked.push_back(key);
+    const auto inScope = [scopes](const Path& path) {
+        return !scopes || std::any_of(scopes->begin(), scopes->end(), [&path](const Path& s) { return s.contains(path); });
+    };
+    if (!access) {
+        for (const auto& [key, entry] : _listens) revoked.push_back(key);
+    } else {
+        // One auth, one tree, one now for every listen: each read rule on
+        // their ways is evaluated once (the listens of a room share them).
+        const json& auth = rulesAuth();
+        const std::int64_t now = _context.clock.nowMs();
+        rules::RuleSet::ReadMemo memo;
+        _context.store.inspect([&](const Node& tree) {
+            for (const auto& [key, entry] : _listens) {
+                if (!inScope(entry.path) || _context.rules->canRead(auth, tree, entry.path, now, memo)) continue;
+                revoked.push_back(key);
+                _context.log.info("read_denied",
+                                  {{"conn", std::to_string(_id)}, {"uid", _uid}, {"path", entry.path.toString()}});
+            }
+        });
     }
     for (const auto& key : revoked) {
         const auto it = _listens.find(key);
@@ -538,10 +559,10 @@ void ClientSession::startWrite(const json& request) {
     // placeholders are the same instant.
     const std::int64_t now = _context.clock.nowMs();
     if (rulesApply()) {
-        write.authorize = [rules = _context.rules, auth = rulesAuth(), now, &log = _context.log,
+        write.authorize = [rules = _context.rules, auth = rulesAuthShared(), now, &log = _context.log,
                            conn = std::to_string(_id), uid = _uid](const Node& tree,
                                                                    const std::vector<std::pair<Path, Node>>& entries) {
-            auto denied = rules->checkWrite(auth, tree, entries, now);
+            auto denied = rules->checkWrite(*auth, tree, entries, now);
             if (denied) log.info("write_denied", {{"conn", conn}, {"uid", uid}, {"cause", *denied}});
             return denied;
         };
@@ -763,6 +784,7 @@ void ClientSession::signInPlayer(std::int64_t r, const std::string& cred) {
         return;
     }
     _role = Role::Player;  // for rulesAuth() below; applyRole completes the change
+    _rulesAuth.reset();
     _uid = check.uid;
     _claims = std::move(check.claims);
     _authExpiresMs = check.expiresAt * 1000;
@@ -782,6 +804,24 @@ void ClientSession::sendText(std::string text) { send(std::make_shared<const std
 
 void ClientSession::send(const ListenIndex::Message& message) {
     onIo([self = shared_from_this(), message] { self->queue(message); });
+}
+
+void ClientSession::sendEach(Outgoing messages) {
+    // Grouped by io thread, each group in the order given; a connection's
+    // messages all go through its own io thread's queue, so they keep the
+    // order of send() calls around them.
+    std::vector<std::pair<boost::asio::any_io_executor, Outgoing>> groups;
+    for (auto& item : messages) {
+        const auto executor = item.first->_ws.get_executor();
+        auto group = std::find_if(groups.begin(), groups.end(), [&executor](const auto& g) { return g.first == executor; });
+        if (group == groups.end()) group = groups.emplace(groups.end(), executor, Outgoing());
+        group->second.push_back(std::move(item));
+    }
+    for (auto& [executor, group] : groups) {
+        boost::asio::dispatch(executor, [group = std::move(group)] {
+            for (const auto& [session, message] : group) session->queue(message);
+        });
+    }
 }
 
 void ClientSession::queue(const ListenIndex::Message& message) {

@@ -100,6 +100,10 @@ public:
     void start(Request request);
     // Queues one message; drops the connection when the queue is full.
     void send(const ListenIndex::Message& message);
+    // Queues each message at its connection, in order, with one hand-over
+    // per io thread rather than one per message (a change's fan-out).
+    using Outgoing = std::vector<std::pair<std::shared_ptr<ClientSession>, ListenIndex::Message>>;
+    static void sendEach(Outgoing messages);
     // Closes the connection (server stop, slow client, protocol error).
     void drop(std::string_view reason);
 
@@ -163,14 +167,19 @@ private:
     void onWrite(boost::beast::error_code ec, std::size_t bytes);
     void finish();
     void applyRole(Role role);
-    void recheckListens();
+    // Every listen, or (a change's re-check) only those at or below one of
+    // `scopes`: the read rules that decide the others cannot read the change.
+    void recheckListens(const std::vector<Path>* scopes = nullptr);
     void maybeRead();
     std::size_t pendingWork() const { return _requests.size() + _pendingWrites; }
     static void enforceTotalOutput(ServerContext& context);  // core
     bool answerLoneSurrogate(const std::string& text);
     bool mayAccessData() const;
     bool rulesApply() const;
-    nlohmann::json rulesAuth() const;
+    // The rules' `auth`, built once per sign-in and shared by every check
+    // (and by the store's write checks still queued).
+    const nlohmann::json& rulesAuth() const { return *rulesAuthShared(); }
+    std::shared_ptr<const nlohmann::json> rulesAuthShared() const;
     bool mayRead(const Path& path);
     bool mayRead(const Path& path, const nlohmann::json& auth);  // rules apply; `auth` is rulesAuth()
     void expireAuthIfDue();
@@ -203,6 +212,7 @@ private:
     std::string _uid;                   // Player: the account id
     nlohmann::json _claims;             // Player: the id token's claims
     std::int64_t _authExpiresMs = 0;    // Player: when the id token expires
+    mutable std::shared_ptr<const nlohmann::json> _rulesAuth;  // Player: built on first use; reset with the role
     std::map<std::string, ListenEntry> _listens;  // by path + query key
 
     bool _closed = false;

@@ -81,11 +81,13 @@ bool CloudServer::start(std::string& error) {
     _context->expireDueAuth = [ctx = _context.get()] { ClientSession::expireDue(*ctx); };
     _store->subscribe([this, ctx = _context.get()](const Change& change) {
         ClientSession::expireDue(*ctx);
-        ctx->listens.dispatch(change, [ctx](std::uint64_t connection, const ListenIndex::Message& message) {
+        ClientSession::Outgoing pushes;
+        ctx->listens.dispatch(change, [ctx, &pushes](std::uint64_t connection, const ListenIndex::Message& message) {
             const auto it = ctx->sessions.find(connection);
             if (it == ctx->sessions.end()) return;
-            if (auto session = it->second.lock()) session->send(message);
+            if (auto session = it->second.lock()) pushes.emplace_back(std::move(session), message);
         });
+        ClientSession::sendEach(std::move(pushes));
         if (_rules) {
             for (const auto& [path, value] : change.entries) _recheckScopes.push_back(_rules->recheckScope(path));
         }
@@ -115,7 +117,10 @@ bool CloudServer::start(std::string& error) {
     const std::size_t threads =
         _settings.ioThreads ? _settings.ioThreads : std::max<std::size_t>(1, std::thread::hardware_concurrency());
     _ioContexts.clear();
-    for (std::size_t i = 1; i < threads; ++i) {
+    // One thread: it serves the core and every socket. More: every socket
+    // is served apart from the core thread, which then spends its time on
+    // the requests alone (the tree's order of writes is made there).
+    for (std::size_t i = 0; threads > 1 && i < threads; ++i) {
         _ioContexts.push_back(std::make_unique<boost::asio::io_context>(1));
         _ioGuards.push_back(boost::asio::make_work_guard(*_ioContexts.back()));
     }
@@ -199,9 +204,10 @@ bool CloudServer::raiseFileLimit(std::string& error) {
 }
 
 boost::asio::io_context& CloudServer::nextIoContext() {
-    // Round robin over the core's own context and the others.
-    const std::size_t index = _nextIo++ % (_ioContexts.size() + 1);
-    return index == 0 ? _io : *_ioContexts[index - 1];
+    // Round robin over the io threads; the core's own context only when
+    // it is the one thread.
+    if (_ioContexts.empty()) return _io;
+    return *_ioContexts[_nextIo++ % _ioContexts.size()];
 }
 
 void CloudServer::accept() {

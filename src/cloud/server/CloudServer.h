@@ -8,15 +8,16 @@
 // every connection's requests; they need no locks, so the tree's writes keep
 // one order and a change is applied, fanned out and acknowledged without a
 // hand-over. The sockets are spread round robin over `io-threads` io
-// contexts (the core's own is one of them; default one per core), each run
-// by one thread: there a connection's socket, WebSocket framing, joining of
+// contexts apart from the core's (default one per core), each run by one
+// thread, so the core thread spends its time on requests alone: there a connection's socket, WebSocket framing, joining of
 // pieces, JSON parsing of what it receives, and its send queue and writes
 // run (ClientSession.h). A connection hands each parsed message to the core
 // and reads the next once the core has handled it, so its requests keep
 // their order; the core hands it the messages to send (a push is serialised
 // once per change and shared by every connection it goes to) in the order
 // it makes them, which is the order the connection writes them. With
-// io-threads 1 everything runs on the core thread as one. Shared between
+// io-threads 1 everything runs on the core thread as one (no other io
+// context). Shared between
 // the threads: the connection limits (a mutex), a few counters of
 // ServerContext (atomics), the clock and the log (thread-safe). The journal
 // has a writer thread: the core queues records to it (under a mutex held
@@ -118,7 +119,8 @@ private:
     // Before the contexts: sessions still queued in them at destruction
     // release their slots.
     std::unique_ptr<ConnectionLimits> _limits;
-    // The io contexts besides the core's (io-threads - 1), declared before
+    // The io contexts besides the core's (io-threads of them, none with
+// io-threads 1), declared before
     // _io so that they outlive it: a session the core still holds at
     // destruction has its socket and timers in one of them.
     std::vector<std::unique_ptr<boost::asio::io_context>> _ioContexts;

@@ -35,7 +35,7 @@ const Option kOptions[] = {
     {"max-pending-requests", "N", "requests received and not yet answered; reading pauses beyond (default 1000)"},
     {"pending-stall-ms", "N", "a connection whose reading stayed paused this long is closed (default 10000)"},
     {"max-connections", "N", "open sockets, upgraded or not (default 10000)"},
-    {"io-threads", "N", "threads that serve the connections' sockets; 0: one per core (default 0)"},
+    {"io-threads", "N", "threads that serve the connections' sockets, apart from the core thread from 2 on; 0: one per core (default 0)"},
     {"max-connections-per-address", "N", "open sockets from one IP address (default 256)"},
     {"max-unauthenticated-share", "PERCENT", "share of max-connections not yet signed in (default 75)"},
     {"handshake-timeout-ms", "N", "time from accept to the WebSocket upgrade (default 10000)"},

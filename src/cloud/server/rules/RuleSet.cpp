@@ -15,6 +15,7 @@ struct RuleSet::Walk {
     const TreeView* future;
     std::int64_t nowMs;
     std::set<Path> validated;
+    ReadMemo* memo = nullptr;  // reads only: outcomes by rule location
 
     bool holds(const RuleExpression& rule, const Path& location,
                const std::map<std::string, std::string>& variables) const {
@@ -44,6 +45,13 @@ std::shared_ptr<const RuleSet> RuleSet::parse(std::string_view text, const std::
 bool RuleSet::canRead(const nlohmann::json& auth, const Node& tree, const Path& path, std::int64_t nowMs) const {
     const StoredTreeView stored(tree);
     Walk walk{auth, stored, nullptr, nowMs, {}};
+    return grantedOnTheWay(walk, path, &RuleNode::read);
+}
+
+bool RuleSet::canRead(const nlohmann::json& auth, const Node& tree, const Path& path, std::int64_t nowMs,
+                      ReadMemo& memo) const {
+    const StoredTreeView stored(tree);
+    Walk walk{auth, stored, nullptr, nowMs, {}, &memo};
     return grantedOnTheWay(walk, path, &RuleNode::read);
 }
 
@@ -81,7 +89,18 @@ bool RuleSet::grantedOnTheWay(Walk& walk, const Path& path, Rule RuleNode::*rule
     const RuleNode* node = _root.get();
     Path location;
     for (std::size_t depth = 0;; ++depth) {
-        if (node->*rule && walk.holds(*(node->*rule), location, variables)) return true;
+        if (node->*rule) {
+            bool held = false;
+            if (walk.memo) {
+                const auto known = walk.memo->find(location);
+                held = known != walk.memo->end() ? known->second
+                                                 : walk.memo->emplace(location, walk.holds(*(node->*rule), location, variables))
+                                                       .first->second;
+            } else {
+                held = walk.holds(*(node->*rule), location, variables);
+            }
+            if (held) return true;
+        }
         if (depth == path.depth()) return false;
         const std::string& key = path.keys()[depth];
         node = node->childFor(key, variables);

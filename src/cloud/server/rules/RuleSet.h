@@ -19,6 +19,7 @@
 // Immutable after load; thread-safe.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,14 @@ public:
     static std::shared_ptr<const RuleSet> parse(std::string_view text, const std::string& name, std::string& error);
 
     bool canRead(const nlohmann::json& auth, const Node& tree, const Path& path, std::int64_t nowMs) const;
+    // What the .read rules on the way came to, by rule location. A rule's
+    // outcome depends only on its location (and the variables it binds),
+    // auth, the tree and now, so reads of several paths with those three
+    // the same can share one memo: each rule is evaluated once (a
+    // connection re-checking the listens of a room after a write).
+    using ReadMemo = std::map<Path, bool>;
+    bool canRead(const nlohmann::json& auth, const Node& tree, const Path& path, std::int64_t nowMs,
+                 ReadMemo& memo) const;
     // Nothing when allowed, else the first refused location and why.
     std::optional<std::string> checkWrite(const nlohmann::json& auth, const Node& tree,
                                           const std::vector<std::pair<Path, Node>>& entries,
