@@ -62,11 +62,14 @@ function(quizmap_module NAME)
   endif()
 endfunction()
 
-# quizmap_tests(NAME LIBS lib1 ...)
+# quizmap_tests(NAME LIBS lib1 ... [COST N])
 #
 # One GoogleTest executable per folder of tests/, built from every .cpp there.
+# COST: the tests' weight for ctest's first run, when it has no timings yet
+# (a fresh checkout): heavier tests start first, so the long end-to-end
+# ones do not trail at the end of a parallel run.
 function(quizmap_tests NAME)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "LIBS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${NAME}/*.cpp")
   if(NOT _srcs)
     return()
@@ -79,5 +82,8 @@ function(quizmap_tests NAME)
   quizmap_use_pch(${_target} tests)
   set_property(GLOBAL APPEND PROPERTY QUIZMAP_TEST_PROGRAMS ${_target})
   include(GoogleTest)
-  gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(NOT T_COST)
+    set(T_COST 1)
+  endif()
+  gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${T_COST})
 endfunction()
