@@ -198,27 +198,29 @@ json HeadlessDriver::Dispatch(const json& command) {
 
 // ---- Time ----------------------------------------------------------------------
 
-bool HeadlessDriver::NetworkWorkPending() {
-    if (online::FireBaseAuthController::GetStatus() == TaskStatus::Start) return true;
-    if (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start) return true;
+HeadlessDriver::PendingWork HeadlessDriver::NetworkWorkPending() {
+    if (online::FireBaseAuthController::GetStatus() == TaskStatus::Start) return PendingWork::Request;
+    if (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start) return PendingWork::Request;
     online::FireBaseController* cloud = online::FireBaseController::Instance();
-    if (cloud == nullptr) return false;
-    if (cloud->GetFireBaseStatus() == TaskStatus::Start || cloud->GetInitUserDataStatus() == TaskStatus::Start ||
-        cloud->GetServerTimeStatus() == TaskStatus::Start)
-        return true;
-    // A room read: the room's start time is judged against the clock when
-    // the answer comes, so game time waits for it as a phone's would not run
+    if (cloud == nullptr) return PendingWork::None;
+    // A room due or being read: its start time is judged against the clock
+    // when it comes, so game time waits for it as a phone's would not run
     // ahead of its network.
     const online::RoomSession* room = cloud->GetRoom();
-    return room != nullptr && room->IsReadingRoom();
+    if (room != nullptr && room->IsAwaitingRoom()) return PendingWork::Room;
+    if (cloud->GetFireBaseStatus() == TaskStatus::Start || cloud->GetInitUserDataStatus() == TaskStatus::Start ||
+        cloud->GetServerTimeStatus() == TaskStatus::Start || cloud->GetQuestionReports().InFlight() > 0)
+        return PendingWork::Request;
+    return PendingWork::None;
 }
 
 void HeadlessDriver::DrainNetwork() {
-    if (!NetworkWorkPending() || engine::MainThreadDispatcher::PendingCount() > 0) return;
+    const PendingWork work = NetworkWorkPending();
+    if (work == PendingWork::None || engine::MainThreadDispatcher::PendingCount() > 0) return;
     // A service that did not answer within the cap last time (stopped,
     // unreachable) gets a much shorter wait until it answers again, so
-    // long steps stay fast.
-    const auto cap = _lastDrainMissed ? kDrainCapAfterMiss : kDrainCap;
+    // long steps stay fast; a room due always gets the full wait.
+    const auto cap = _lastDrainMissed && work != PendingWork::Room ? kDrainCapAfterMiss : kDrainCap;
     const auto deadline = std::chrono::steady_clock::now() + cap;
     while (engine::MainThreadDispatcher::PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(250));

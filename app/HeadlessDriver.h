@@ -89,7 +89,11 @@ private:
     nlohmann::json Notifications();
     void Frame();
     void DrainNetwork();
-    [[nodiscard]] static bool NetworkWorkPending();
+    // What the next frame waits for: nothing, a start-up request or a report
+    // (short waits after a miss), or a room (the full wait every frame: its
+    // start time is judged against the clock).
+    enum class PendingWork { None, Request, Room };
+    [[nodiscard]] static PendingWork NetworkWorkPending();
 
     struct LogLine {
         engine::LogLevel level;

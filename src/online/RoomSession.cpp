@@ -88,6 +88,7 @@ void RoomSession::InitListerner() {
 }
 
 void RoomSession::ForceClearListerner() {
+    _awaitingForcedRoom = false;
     _gameIdListener.Remove();
     _userGameID = Ref();
 }
@@ -104,6 +105,7 @@ void RoomSession::FindGame() {
     for (auto& u : ChacheUsers) u._listener.Remove();
     ChacheUsers.clear();
     // 4. The force wait starts afresh.
+    _awaitingForcedRoom = false;
     forceWaiting = true;
     forceElapsed = 0.0f;
     // 5. The match is not ready.
@@ -124,6 +126,7 @@ void RoomSession::Step(float deltaTime) {
 
 void RoomSession::SendForceGame() {
     if (_lang.empty()) return;
+    _awaitingForcedRoom = true;
     _core.MatchEntry(_lang, _uid)
         .RunTransaction(
             [](const json& current) -> std::optional<json> {
@@ -148,6 +151,7 @@ void RoomSession::StartGame(const Snapshot& value) {
     const std::string gid = StringOf(value);
     if (gid.find_first_not_of(" \t\r\n") == std::string::npos || gid == _currentGame) return;
     _currentGame = gid;
+    _awaitingForcedRoom = false;
     _userGameReference = _core.Room(gid);
     isFindGame = true;
     forceWaiting = false;
@@ -250,6 +254,7 @@ void RoomSession::ReadRoom(const Snapshot& room) {
 
 void RoomSession::ForceReload() {
     GetGameData = false;
+    _awaitingForcedRoom = true;
     _currentGame.clear();
     std::weak_ptr<bool> alive = _alive;
     _core.UserGameId(_uid).SetValue("", [this, alive](const DatabaseError& e) {

@@ -78,6 +78,9 @@ public:
     // The room named by gameId is being read (its start time is judged
     // against the clock when the answer comes).
     [[nodiscard]] bool IsReadingRoom() const { return _roomReadPending; }
+    // A room is due: the entry was forced (or a stale room refused) and the
+    // service's room has not been named yet, or it is being read.
+    [[nodiscard]] bool IsAwaitingRoom() const { return _roomReadPending || _awaitingForcedRoom; }
 
     // [SECTION] state (read by tests and the facade)
     std::string _currentGame;
@@ -102,6 +105,7 @@ private:
 
     FireBaseCore& _core;
     bool _roomReadPending = false;
+    bool _awaitingForcedRoom = false;
     std::string _uid;
     std::string _lang;
     RoomHooks _hooks;
