@@ -3,13 +3,14 @@
 // stop with SIGTERM, kill with SIGKILL, and its log.
 //
 // start() waits until the log says it is listening (or the process exits)
-// and gives up after 20 s; the destructor kills what is still running.
+// and gives up after 20 s; the destructor kills what is still running. A
+// thin layer over testsupport::ServiceProcess, with the journal's fsync on.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
+
+#include "support/ChildProcess.h"
 
 class CloudProcess {
 public:
@@ -23,15 +24,12 @@ public:
     void stop();   // SIGTERM, then wait
     void kill();   // SIGKILL, then wait
 
-    std::uint16_t port() const { return _port; }
+    std::uint16_t port() const { return static_cast<std::uint16_t>(_process.Port()); }
     std::string devToken() const;
     std::string log() const;
 
 private:
-    void wait();
-
     std::string _dataDir;
     std::string _logFile;
-    pid_t _pid = -1;
-    std::uint16_t _port = 0;
+    testsupport::ServiceProcess _process;
 };
