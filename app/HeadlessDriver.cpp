@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "dialogs/UpdateAdapter.h"
+#include "core/CustomInputManager.h"
 #include "engine/Application.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
@@ -484,11 +485,13 @@ json HeadlessDriver::Windows() {
             list.push_back({{"id", id}, {"open", window->IsActivateWindow()}, {"state", window->GetCurrentState()}});
         }
     shell::GameController* game = shell::GameController::Instance();
+    const core::CustomInputManager* input = core::CustomInputManager::Instance();
     return json{{"ok", true},
                 {"windows", list},
                 {"startupComplete", game != nullptr && game->IsStartupComplete()},
                 {"map", game != nullptr && game->IsMap()},
                 {"backgroundRequests", engine::Application::BackgroundRequestCount()},
+                {"backAction", input != nullptr && input->HasBackButtonAction()},
                 {"cloud", _setup.cloudUrl}};
 }
 

@@ -44,6 +44,12 @@ bool GameProcess::LoadingEnded() {
            screen["widgets"].value("Widget:LoadingScreen:Policy", "") == "visible";
 }
 
+bool GameProcess::PressBack() {
+    const bool ready = StepUntil([&] { return Send({{"cmd", "windows"}}).value("backAction", false); }, 2, 0.1);
+    EXPECT_TRUE(ready) << "no back action: " << Send({{"cmd", "windows"}}).dump();
+    return ready && Send({{"cmd", "back"}}).value("ok", false);
+}
+
 std::string GameProcess::LogText() {
     std::string text;
     const nlohmann::json answer = Send({{"cmd", "log"}});

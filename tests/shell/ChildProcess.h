@@ -64,6 +64,10 @@ public:
     bool StepUntil(const std::function<bool()>& done, double maxSeconds, double stepSeconds = 0.5);
     // Start-up is over: the loading screen offers Play or asks consent.
     bool LoadingEnded();
+    // Presses the back key once the open dialog has registered its action
+    // (at the end of its opening animation); false when none does within
+    // two seconds of game time.
+    bool PressBack();
     // The game's log lines so far, for failure messages.
     std::string LogText();
     void Stop() { _process.Stop(); }

@@ -332,7 +332,7 @@ TEST_F(MatchEndToEnd, TheDuelingClubOpensFromTheInventoryAndClosesBackToIt) {
     EXPECT_EQ(club["widgets"]["Button:Search:Duel"], "hidden");
     EXPECT_EQ(club["texts"]["Text:DuelingClub:Player"], "0/" + std::to_string(count));
 
-    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    ASSERT_TRUE(game.PressBack());
     Step(0.5);
     EXPECT_FALSE(Window("Window:DuelingClub")["open"].get<bool>());
     EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());
@@ -592,7 +592,7 @@ TEST_F(MatchEndToEnd, WithoutEnergyTheInventoryHidesPlayAndOffersTheNoEnergyDial
     Click("Button:Inventory:Energy");
     Step(0.5);
     EXPECT_EQ(Window("Window:NoEnergy")["state"], "visible");
-    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    ASSERT_TRUE(game.PressBack());
     Step(0.5);
     EXPECT_EQ(Window("Window:NoEnergy")["state"], "hidden");
     EXPECT_TRUE(Window("Window:Inventory")["open"].get<bool>());

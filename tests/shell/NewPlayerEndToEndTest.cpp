@@ -110,7 +110,7 @@ TEST_F(NewPlayer, SettingsOpensAgainAfterEveryWayOfClosingIt) {
     };
     const Way ways[] = {
         {"its button", [&] { ASSERT_TRUE(Click("Button:Settings:Close")); }},
-        {"the back key", [&] { ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>()); }},
+        {"the back key", [&] { ASSERT_TRUE(game.PressBack()); }},
         {"a language change, then its button",
          [&] {
              ASSERT_TRUE(Click("Button:Settings:LanguageSettings"));
@@ -143,7 +143,7 @@ TEST_F(NewPlayer, TheCoinsPlusNeverLeavesTheScreenDimmed) {
     Step(1);
     EXPECT_TRUE(Window("Window:CoinShop").value("open", false));
     EXPECT_TRUE(FadeOn()) << "the open coin shop dims the map";
-    ASSERT_TRUE(Send({{"cmd", "back"}})["ok"].get<bool>());
+    ASSERT_TRUE(game.PressBack());
     ASSERT_TRUE(StepUntil([&] { return !FadeOn(); }, 5)) << "closing the coin shop lifts the fade";
     EXPECT_TRUE(Live("Window:Menu", "Button:Menu:Settings")) << "the map stays usable";
     ASSERT_TRUE(Click("Button:Menu:Settings"));

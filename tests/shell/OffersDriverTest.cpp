@@ -102,7 +102,7 @@ TEST_F(OffersDriver, TheSeasonalKingOffersShowOnTheirDatesWithTheirCountdowns) {
         EXPECT_EQ(hud["widgets"]["Button:Menu:OfferKing"], c.state);
         EXPECT_EQ(hud["texts"]["Text:Menu:OfferKing:Sale"], c.sale);
         // The back key closes it as its Close button does.
-        Send({{"cmd", "back"}});
+        ASSERT_TRUE(game.PressBack());
         EXPECT_TRUE(StepUntil([&] { return !Open("Window:OfferKing"); }, 2))
             << Send({{"cmd", "windows"}}).dump() << "\n" << game.LogText();
     }
