@@ -9,9 +9,12 @@
 #                  needs them), built once per build folder.
 #   QUIZMAP_UNITY  unity builds: a target's sources are compiled in batches
 #                  of QUIZMAP_UNITY_BATCH files per compiler run.
-#   QUIZMAP_LIGHT  lighter code generation for test builds: -O1 instead of
-#                  -O2 and line tables (-g1) instead of full debug
-#                  information; stack traces still name files and lines.
+#   QUIZMAP_LIGHT  lighter code generation for test builds: -Og
+#                  (QUIZMAP_LIGHT_OPT) instead of -O2 and line tables (-g1)
+#                  instead of full debug information; stack traces still
+#                  name files and lines. -Og compiles in about two thirds
+#                  of the time of -O1 and runs the tests as fast; benchmark
+#                  figures to compare come from FAST=OFF (-O2).
 #   lld            links every program when the compiler accepts
 #                  -fuse-ld=lld.
 #
@@ -27,8 +30,9 @@ if(QUIZMAP_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QUIZMAP_UNITY_BATCH})
 endif()
 
+set(QUIZMAP_LIGHT_OPT "-Og" CACHE STRING "Optimisation of the lighter code generation")
 if(QUIZMAP_LIGHT)
-  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-O2" "${QUIZMAP_LIGHT_OPT}" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
   string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
   string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
 endif()
@@ -82,6 +86,11 @@ set(QUIZMAP_PCH_HEADERS_tests ${QUIZMAP_PCH_HEADERS_asio} <gtest/gtest.h> <gmock
 # quizmap_use_pch(TARGET KIND): TARGET compiles with the shared header KIND
 # (base, asio, net or tests); the producer is made on first use.
 function(quizmap_use_pch TARGET KIND)
+  # The Asio headers of the larger kinds declare functions that are
+  # compiled once, in quizmap_cloudnet (src/cloud/net).
+  if(NOT KIND STREQUAL "base")
+    target_link_libraries(${TARGET} PRIVATE quizmap_cloudnet)
+  endif()
   if(NOT QUIZMAP_PCH)
     return()
   endif()
