@@ -200,7 +200,10 @@ json HeadlessDriver::Dispatch(const json& command) {
 // ---- Time ----------------------------------------------------------------------
 
 HeadlessDriver::PendingWork HeadlessDriver::NetworkWorkPending() {
-    if (online::FireBaseAuthController::GetStatus() == TaskStatus::Start) return PendingWork::Request;
+    // Only what is out counts: a request that waits out its back-off waits
+    // in game time, which the frames move on.
+    if (online::FireBaseAuthController::GetStatus() == TaskStatus::Start && online::FireBaseAuthController::RequestInFlight())
+        return PendingWork::Request;
     if (dialogs::UpdateAdapter::GetUpdateStatus() == dialogs::UpdateStatus::start) return PendingWork::Request;
     online::FireBaseController* cloud = online::FireBaseController::Instance();
     if (cloud == nullptr) return PendingWork::None;
@@ -209,7 +212,8 @@ HeadlessDriver::PendingWork HeadlessDriver::NetworkWorkPending() {
     // ahead of its network.
     const online::RoomSession* room = cloud->GetRoom();
     if (room != nullptr && room->IsAwaitingRoom()) return PendingWork::Room;
-    if (cloud->GetFireBaseStatus() == TaskStatus::Start || cloud->GetInitUserDataStatus() == TaskStatus::Start ||
+    if ((cloud->GetFireBaseStatus() == TaskStatus::Start && !cloud->IsConnectDeferred()) ||
+        cloud->GetInitUserDataStatus() == TaskStatus::Start ||
         cloud->GetServerTimeStatus() == TaskStatus::Start || cloud->GetQuestionReports().InFlight() > 0)
         return PendingWork::Request;
     return PendingWork::None;

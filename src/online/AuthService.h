@@ -105,6 +105,9 @@ public:
     [[nodiscard]] bool RestorePending() const { return !_keptRefreshToken.empty(); }
     // The kept sign-in's restore has finished (either way).
     [[nodiscard]] bool RestoreFinished() const { return _restoreFinished; }
+    // A request (the restore, a sign-up, a renewal) is out and not answered
+    // yet; false while the next one waits out its back-off.
+    [[nodiscard]] bool RequestInFlight() const { return _restoring || _signingUp || _renewing; }
 
     ListenerId AddStateChangedListener(std::function<void()> listener);
     void RemoveStateChangedListener(ListenerId id);

@@ -30,6 +30,8 @@ bool FireBaseAuthController::SingedInFirebase() {
     return user != nullptr && auth != nullptr && user == auth->CurrentUser();
 }
 
+bool FireBaseAuthController::RequestInFlight() { return auth != nullptr && auth->RequestInFlight(); }
+
 void FireBaseAuthController::InitializeFirebase() {
     AuthService& service = Auth();
     if (_listener == 0) _listener = service.AddStateChangedListener([] { AuthStateChanged(); });

@@ -43,6 +43,8 @@ public:
     static void RenewTokenIfDue();
     // A user is set and is the very user the service reports as current.
     [[nodiscard]] static bool SingedInFirebase();
+    // The sign-in service has a request out (AuthService::RequestInFlight).
+    [[nodiscard]] static bool RequestInFlight();
 
     // The first sign-in path of start-up.
     static void InitializeFirebase();

@@ -67,6 +67,9 @@ public:
     void LoadServerTime();
 
     [[nodiscard]] core::TaskStatus GetFireBaseStatus() const { return _InitFireBaseStatus.load(); }
+    // The connection is to be opened once its back-off has passed (nothing
+    // is out meanwhile).
+    [[nodiscard]] bool IsConnectDeferred() const { return _connectDeferred; }
     [[nodiscard]] core::TaskStatus GetInitUserDataStatus() const { return _InitUserDataStatus.load(); }
     [[nodiscard]] core::TaskStatus GetServerTimeStatus() const { return _LoadServerTimeStatus.load(); }
     [[nodiscard]] bool IsInitFireBase() const { return isInitFireBase; }

@@ -5,18 +5,19 @@
 #include <fstream>
 
 #include "cloud/server/ServerSettings.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
 using cloud::ServerSettings;
 
 TEST(ServerSettings, FlagsOverrideTheConfigFile) {
-    const auto file = std::filesystem::temp_directory_path() / "quizmap-cloud-settings-test.json";
+    const testsupport::TempFolder folder("quizmap-cloud-settings-test");
+    const auto file = std::filesystem::path(folder.Path()) / "settings.json";
     std::ofstream(file) << R"({"listen": "0.0.0.0:7000", "journal-fsync": false, "max-listens": 5, "data-dir": "from-file"})";
     ServerSettings s;
     bool help = true;
     const auto error = s.parse({"--data-dir", "from-flag", "--config", file.string(), "--test-clock", "--max-depth=20"}, &help);
-    std::filesystem::remove(file);
     ASSERT_FALSE(error) << *error;
     EXPECT_FALSE(help);
     EXPECT_EQ(s.host, "0.0.0.0");

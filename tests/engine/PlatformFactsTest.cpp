@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/ManualWallClock.h"
 #include "engine/NetworkReachability.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -56,23 +57,17 @@ TEST(Application, BackgroundRequestsAreRecordedAndHandled) {
 
 class FileLogSinkTest : public ::testing::Test {
 protected:
-    FileLogSinkTest() {
-        dir = std::filesystem::temp_directory_path() /
-              ("quizmap-log-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir);
-    }
-    ~FileLogSinkTest() override {
-        engine::Clock::ResetWallClock();
-        std::filesystem::remove_all(dir);
-    }
+    ~FileLogSinkTest() override { engine::Clock::ResetWallClock(); }
     std::vector<std::string> Lines(const std::filesystem::path& file) {
         std::ifstream in(file);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    std::filesystem::path dir;
+    // A folder of this test's own: tests of this fixture run at once in
+    // separate processes.
+    testsupport::TempFolder folder{"quizmap-log-test"};
+    std::filesystem::path dir{folder.Path()};
 };
 
 TEST_F(FileLogSinkTest, AppendsStampedOneLineEntries) {
